@@ -1,0 +1,38 @@
+# Each source folder is one static library of the classes in it. Files are collected with
+# CONFIGURE_DEPENDS so that adding a class never means editing a shared list.
+function(zentrova_add_module name)
+    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    if(sources)
+        add_library(${name} STATIC ${sources} ${headers})
+        target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+        target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+        target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+    else()
+        add_library(${name} INTERFACE)
+        target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
+        target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+    endif()
+endfunction()
+
+# One GoogleTest binary per test folder, run under CTest. GUI folders pass GUI so that CTest starts
+# them under a virtual X server.
+function(zentrova_add_test_folder name)
+    cmake_parse_arguments(ARG "GUI" "" "DEPENDS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} zentrova_testsupport)
+    target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+    target_compile_definitions(${name} PRIVATE
+        ZENTROVA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    if(ARG_GUI)
+        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+endfunction()

@@ -1,0 +1,107 @@
+#include "service/ServiceConfig.h"
+
+#include <memory>
+
+namespace
+{
+constexpr const char* defaultApiUrl = "https://api.zentrova.com";
+constexpr const char* defaultPagesUrl = "https://app.zentrova.com";
+constexpr const char* defaultAnalyticsUrl = "https://www.google-analytics.com/batch";
+constexpr int httpsPort = 443;
+constexpr int httpPort = 80;
+
+std::unique_ptr<ServiceConfig>& instance()
+{
+    static std::unique_ptr<ServiceConfig> config;
+    return config;
+}
+
+juce::String hostOf (const juce::String& url)
+{
+    auto rest = url.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false);
+    rest = rest.fromLastOccurrenceOf ("@", false, false);
+
+    if (rest.startsWithChar ('['))
+        return rest.upToFirstOccurrenceOf ("]", true, false).toLowerCase();
+
+    return rest.upToFirstOccurrenceOf (":", false, false).toLowerCase();
+}
+}
+
+const ServiceConfig& ServiceConfig::get()
+{
+    if (instance() == nullptr)
+        instance().reset (new ServiceConfig());
+
+    return *instance();
+}
+
+void ServiceConfig::reloadFromEnvironment()
+{
+    instance().reset (new ServiceConfig());
+}
+
+ServiceConfig::ServiceConfig()
+    : apiBaseUrl (readUrl ("ZENTROVA_API_URL", defaultApiUrl)),
+      pagesBaseUrl (readUrl ("ZENTROVA_PAGES_URL", defaultPagesUrl)),
+      analyticsUrl (readUrl ("ZENTROVA_ANALYTICS_URL", defaultAnalyticsUrl)),
+      crashDsn (juce::SystemStats::getEnvironmentVariable ("ZENTROVA_CRASH_DSN", {}).trim())
+{
+}
+
+juce::String ServiceConfig::readUrl (const char* variable, const juce::String& fallback)
+{
+    auto value = juce::SystemStats::getEnvironmentVariable (variable, {}).trim();
+
+    while (value.endsWithChar ('/'))
+        value = value.dropLastCharacters (1);
+
+    if (value.isEmpty())
+        return fallback;
+
+    if (! isAcceptableServiceUrl (value))
+    {
+        std::fprintf (stderr, "%s ignored: only https, or http to a loopback address, is accepted\n", variable);
+        return fallback;
+    }
+
+    return value;
+}
+
+bool ServiceConfig::isApiOrigin (const juce::URL& url) const
+{
+    const auto origin = getOrigin (url);
+    return origin.isNotEmpty() && origin == getOrigin (apiBaseUrl);
+}
+
+juce::String ServiceConfig::getOrigin (const juce::URL& url)
+{
+    const auto text = url.toString (false);
+    const auto scheme = url.getScheme().toLowerCase();
+    const auto host = hostOf (text);
+
+    if (host.isEmpty() || (scheme != "http" && scheme != "https"))
+        return {};
+
+    auto port = url.getPort();
+    if (port == 0)
+        port = scheme == "https" ? httpsPort : httpPort;
+
+    return scheme + "://" + host + ":" + juce::String (port);
+}
+
+bool ServiceConfig::isLoopbackHost (const juce::String& host)
+{
+    const auto h = host.toLowerCase();
+    return h == "localhost" || h == "[::1]" || h == "::1" || h.startsWith ("127.");
+}
+
+bool ServiceConfig::isAcceptableServiceUrl (const juce::String& url)
+{
+    const auto scheme = url.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+
+    if (scheme == "https")
+        return hostOf (url).isNotEmpty();
+
+    return scheme == "http" && isLoopbackHost (hostOf (url));
+}

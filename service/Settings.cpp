@@ -1,0 +1,135 @@
+#include "service/Settings.h"
+
+#include "platform/SpecialFolders.h"
+#include "service/AppDataFolder.h"
+
+#include <spdlog/spdlog.h>
+
+#include <mutex>
+
+namespace
+{
+constexpr const char* productName = "Zentrova";
+constexpr const char* propertiesRootTag = "PROPERTIES";
+
+enum class InstanceState
+{
+    notMade,
+    making,
+    alive,
+    deleted
+};
+
+std::mutex& instanceLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+InstanceState state = InstanceState::notMade;
+Settings* instance = nullptr;
+}
+
+Settings* Settings::getInstance()
+{
+    {
+        const std::lock_guard<std::mutex> guard (instanceLock());
+
+        if (state != InstanceState::notMade)
+            return state == InstanceState::alive ? instance : nullptr;
+
+        state = InstanceState::making;
+    }
+
+    auto* made = new Settings();
+
+    const std::lock_guard<std::mutex> guard (instanceLock());
+    instance = made;
+    state = InstanceState::alive;
+    return instance;
+}
+
+juce::PropertiesFile::Options Settings::createOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = productName;
+    options.filenameSuffix = {};
+    options.folderName = {};
+    options.osxLibrarySubFolder = juce::String ("Application Support/") + productName;
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    // Saving is timed here rather than by the file itself, so that each save can restrict the
+    // file to its owner: it may hold the account's tokens.
+    options.millisecondsBeforeSaving = -1;
+    options.processLock = nullptr;
+    return options;
+}
+
+juce::File Settings::getSettingsFile()
+{
+    return getAppDataFolder().getChildFile (productName);
+}
+
+Settings::Settings()
+{
+    const auto file = getSettingsFile();
+    setAsideIfUnreadable (file);
+    properties = std::make_unique<juce::PropertiesFile> (file, createOptions());
+    properties->addChangeListener (this);
+}
+
+Settings::~Settings()
+{
+    properties->removeChangeListener (this);
+    save();
+
+    const std::lock_guard<std::mutex> guard (instanceLock());
+    instance = nullptr;
+    state = InstanceState::deleted;
+}
+
+juce::String Settings::getFootagePath() const
+{
+    return properties->getValue (footagePathKey, SpecialFolders::getDocumentsFolder().getFullPathName());
+}
+
+void Settings::save()
+{
+    stopTimer();
+
+    if (! properties->needsToBeSaved())
+        return;
+
+    properties->saveIfNeeded();
+    makeOwnerOnly (getSettingsFile());
+}
+
+void Settings::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    startTimer (saveDelayMs);
+}
+
+void Settings::timerCallback()
+{
+    save();
+}
+
+void Settings::setAsideIfUnreadable (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return;
+
+    const auto xml = juce::parseXML (file);
+
+    if (xml != nullptr && xml->hasTagName (propertiesRootTag))
+        return;
+
+    // Keep the unreadable file for the user instead of overwriting it with defaults.
+    const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
+    aside.deleteFile();
+    file.moveFileTo (aside);
+    spdlog::warn ("Settings file could not be read; kept as {} and started with defaults",
+                  aside.getFullPathName().toStdString());
+}

@@ -1,0 +1,47 @@
+#include "service/Version.h"
+
+namespace
+{
+/** Negative when a < b, positive when a > b, 0 when equal, comparing padded components in order. */
+int compareVersions (const Version& a, const Version& b)
+{
+    const auto length = juce::jmax (a.size(), b.size());
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto x = i < a.size() ? a.getUnchecked (i) : 0;
+        const auto y = i < b.size() ? b.getUnchecked (i) : 0;
+
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+
+    return 0;
+}
+}
+
+bool versionLessThan (const Version& a, const Version& b) { return compareVersions (a, b) < 0; }
+bool versionLessOrEqual (const Version& a, const Version& b) { return compareVersions (a, b) <= 0; }
+bool versionGreaterThan (const Version& a, const Version& b) { return compareVersions (a, b) > 0; }
+bool versionEquals (const Version& a, const Version& b) { return compareVersions (a, b) == 0; }
+bool versionNotEquals (const Version& a, const Version& b) { return compareVersions (a, b) != 0; }
+
+Version parseVersion (const juce::String& text)
+{
+    Version version;
+
+    for (const auto& part : juce::StringArray::fromTokens (text.trim(), ".", {}))
+        version.add (part.getIntValue());
+
+    return version;
+}
+
+juce::String versionToString (const Version& version)
+{
+    juce::StringArray parts;
+
+    for (auto component : version)
+        parts.add (juce::String (component));
+
+    return parts.joinIntoString (".");
+}

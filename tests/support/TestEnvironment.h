@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace zentrova::test
+{
+/** Default time a test waits for an event before it gives up. */
+constexpr int defaultWaitMs = 10000;
+
+/** Pumps the JUCE message loop until the condition holds or the time-out passes.
+    Returns whether the condition held. */
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = defaultWaitMs);
+
+/** Runs the message loop once for whatever is already queued. */
+void pumpMessages();
+
+/** The temporary HOME folder that this test binary runs in; removed when the binary ends. */
+juce::File getTestHome();
+
+/** A fresh, empty folder inside the test HOME. */
+juce::File makeTempFolder (const juce::String& prefix);
+}
