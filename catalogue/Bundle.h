@@ -1,0 +1,65 @@
+#pragma once
+
+#include "service/Version.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+class Plugin;
+
+/** One downloadable build of an asset: built for one deployment target (its scope) at one version.
+    The asset's bundle list owns it; views and the local database share it. Main thread only. */
+class Bundle : public std::enable_shared_from_this<Bundle>
+{
+public:
+    /** Made only by Plugin::getOrCreateBundle. */
+    Bundle (std::weak_ptr<Plugin> plugin, const juce::String& scope, const Version& version);
+
+    /** Fills the bundle from one element of an asset's bundle list. The scope stays the one the
+        bundle was made with; where it is installed and downloaded to is never touched, so a
+        catalogue read again keeps what is installed. */
+    void parse (const juce::var& json, const juce::String& scope);
+
+    /** The owning asset; empty when it is gone. */
+    std::shared_ptr<Plugin> getPlugin() const { return plugin.lock(); }
+
+    /** The deployment target the bundle is built for. */
+    const juce::String& getScope() const { return scope; }
+    /** The size as the store writes it, for display. */
+    const juce::String& getSize() const { return size; }
+    const Version& getVersion() const { return version; }
+
+    /** Whether the bundle names a lowest host version; a version of zeros only counts as none. */
+    bool hasMinimumHostVersion() const;
+    /** The lowest host version that can load the bundle. */
+    const Version& getMinimumHostVersion() const { return minimumHostVersion; }
+
+    /** Where the archive is downloaded from. */
+    const juce::URL& getUrl() const { return url; }
+    juce::int64 getCreatedAt() const { return createdAt; }
+    juce::int64 getUpdatedAt() const { return updatedAt; }
+
+    /** Where the bundle is installed; an empty path means it is not installed. */
+    const juce::File& getInstallPath() const { return installPath; }
+    void setInstallPath (const juce::File& path) { installPath = path; }
+    bool isInstalled() const { return installPath != juce::File(); }
+
+    /** The file its download is written to. */
+    const juce::File& getDownloadFile() const { return downloadFile; }
+    void setDownloadFile (const juce::File& file) { downloadFile = file; }
+
+private:
+    std::weak_ptr<Plugin> plugin;
+    juce::String scope;
+    juce::String size;
+    Version version;
+    Version minimumHostVersion;
+    juce::URL url;
+    juce::File installPath;
+    juce::File downloadFile;
+    juce::int64 createdAt = 0;
+    juce::int64 updatedAt = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (Bundle)
+};

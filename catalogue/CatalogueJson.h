@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Readers of the store's JSON values. A missing key reads as void; a value of another type than
+    expected gets the framework's conversion, except where that conversion is undefined or
+    meaningless, which reads as the initial value. */
+namespace cataloguejson
+{
+/** The text of a number, bool or string; "" for void, objects and arrays. */
+juce::String readText (const juce::var& value);
+/** Saturates numbers out of range instead of wrapping. */
+int readInt (const juce::var& value);
+juce::int64 readInt64 (const juce::var& value);
+bool readBool (const juce::var& value);
+/** Seconds since 1970 as milliseconds, saturated at the ends of the range. */
+juce::int64 readMilliseconds (const juce::var& value);
+/** The leading decimal number of the value's text: blanks skipped, an optional sign, digits up to
+    the first other character; 0 when there are none. */
+int readLeadingInt (const juce::var& value);
+/** An http or https address; anything else (a local file, another scheme) gives an empty URL. */
+juce::URL readWebUrl (const juce::var& value);
+}
+
+/** The elements of a JSON array that are strings, in order; empty when the value is no array. */
+juce::StringArray stringArrayFromVar (const juce::var& value);
