@@ -30,18 +30,27 @@ Version parseVersion (const juce::String& text)
 {
     Version version;
 
-    for (const auto& part : juce::StringArray::fromTokens (text.trim(), ".", {}))
+    if (! text.containsOnly ("0123456789."))
+        return version;
+
+    for (const auto& part : juce::StringArray::fromTokens (text, ".", {}))
         version.add (part.getIntValue());
 
     return version;
 }
 
-juce::String versionToString (const Version& version)
+juce::String versionToString (const Version& version, int count)
 {
+    constexpr int allComponents = -1;
+
+    if (version.isEmpty() || (count <= 0 && count != allComponents))
+        return {};
+
+    const auto length = count == allComponents ? version.size() : count;
     juce::StringArray parts;
 
-    for (auto component : version)
-        parts.add (juce::String (component));
+    for (int i = 0; i < length; ++i)
+        parts.add (juce::String (i < version.size() ? version.getUnchecked (i) : 0));
 
     return parts.joinIntoString (".");
 }
