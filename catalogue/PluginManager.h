@@ -64,8 +64,8 @@ public:
     /** Whether a catalogue reply has brought assets. */
     bool hasAssets() const { return assetsLoaded; }
 
-    /** Merges the assets of one catalogue reply's JSON into the catalogue and returns those it made.
-        Marks the catalogue as having assets when the reply held any. */
+    /** Merges the assets of one successful catalogue reply's JSON into the catalogue, announces the
+        assets it made and returns them. The catalogue counts as loaded once a reply held assets. */
     juce::Array<std::shared_ptr<Plugin>> mergeCatalogue (const juce::var& reply);
 
     void requestFinished (std::shared_ptr<Request> request, std::shared_ptr<Response> response) override;

@@ -1,0 +1,108 @@
+#include "catalogue/CatalogueJson.h"
+
+#include <limits>
+
+namespace cataloguejson
+{
+namespace
+{
+constexpr juce::int64 millisecondsPerSecond = 1000;
+
+template <typename IntType>
+IntType saturate (double value)
+{
+    if (std::isnan (value))
+        return 0;
+
+    if (value <= (double) std::numeric_limits<IntType>::min())
+        return std::numeric_limits<IntType>::min();
+
+    if (value >= (double) std::numeric_limits<IntType>::max())
+        return std::numeric_limits<IntType>::max();
+
+    return (IntType) value;
+}
+
+bool isScalar (const juce::var& value)
+{
+    return value.isString() || value.isInt() || value.isInt64() || value.isDouble() || value.isBool();
+}
+}
+
+juce::String readText (const juce::var& value)
+{
+    return isScalar (value) ? value.toString() : juce::String();
+}
+
+int readInt (const juce::var& value)
+{
+    if (value.isDouble() || value.isInt64())
+        return saturate<int> ((double) value);
+
+    return isScalar (value) ? (int) value : 0;
+}
+
+juce::int64 readInt64 (const juce::var& value)
+{
+    if (value.isDouble())
+        return saturate<juce::int64> ((double) value);
+
+    return isScalar (value) ? (juce::int64) value : 0;
+}
+
+bool readBool (const juce::var& value)
+{
+    return isScalar (value) && (bool) value;
+}
+
+juce::int64 readMilliseconds (const juce::var& value)
+{
+    constexpr auto limit = std::numeric_limits<juce::int64>::max() / millisecondsPerSecond;
+    return juce::jlimit (-limit, limit, readInt64 (value)) * millisecondsPerSecond;
+}
+
+int readLeadingInt (const juce::var& value)
+{
+    auto text = readText (value).getCharPointer().findEndOfWhitespace();
+    const auto negative = *text == '-';
+
+    if (negative || *text == '+')
+        ++text;
+
+    juce::int64 magnitude = 0;
+    constexpr auto ceiling = (juce::int64) std::numeric_limits<int>::max() + 1;
+
+    while (juce::CharacterFunctions::isDigit (*text))
+    {
+        magnitude = juce::jmin (ceiling, magnitude * 10 + (*text - '0'));
+        ++text;
+    }
+
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(),
+                               negative ? -magnitude : magnitude);
+}
+
+juce::URL readWebUrl (const juce::var& value)
+{
+    const auto text = readText (value).trim();
+    const auto scheme = text.upToFirstOccurrenceOf (":", false, false);
+
+    if (scheme.equalsIgnoreCase ("http") || scheme.equalsIgnoreCase ("https"))
+        return juce::URL (text);
+
+    return {};
+}
+}
+
+juce::StringArray stringArrayFromVar (const juce::var& value)
+{
+    juce::StringArray result;
+
+    if (const auto* array = value.getArray())
+        for (const auto& element : *array)
+            if (element.isString())
+                result.add (element.toString());
+
+    return result;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Replaces the content of a file we own so that a reader, or the next start after a crash, finds
+    either the old bytes or the new ones and never a mix: the new bytes go to a temporary file beside
+    the target and are flushed to disk, then the temporary file is renamed over the target. */
+class FileReplacement
+{
+public:
+    explicit FileReplacement (const juce::File& target);
+    /** Removes the temporary file unless it was committed. */
+    ~FileReplacement();
+
+    /** Writes the bytes into the temporary file and flushes them to disk. */
+    bool write (const void* data, size_t numBytes);
+    /** Renames the temporary file over the target in one step. */
+    bool commit();
+
+    const juce::File& getTarget() const { return target; }
+    const juce::File& getTemporaryFile() const { return temporary; }
+
+    /** The temporary file of a target, also the one a crash may have left behind. */
+    static juce::File temporaryFileFor (const juce::File& target);
+
+    /** Writes and commits in one call. */
+    static bool replace (const juce::File& target, const void* data, size_t numBytes);
+
+private:
+    const juce::File target;
+    const juce::File temporary;
+    bool written = false;
+    bool committed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (FileReplacement)
+};

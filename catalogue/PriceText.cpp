@@ -1,0 +1,16 @@
+#include "catalogue/PriceText.h"
+
+namespace
+{
+constexpr int centsPerEuro = 100;
+constexpr juce::juce_wchar euroSign = 0x20ac;
+}
+
+juce::String formatPrice (int cents)
+{
+    if (cents <= 0)
+        return "FREE";
+
+    return juce::String::charToString (euroSign) + " " + juce::String (cents / centsPerEuro) + "."
+           + juce::String (cents % centsPerEuro).paddedLeft ('0', 2);
+}

@@ -1,0 +1,85 @@
+#include "catalogue/WishlistManager.h"
+
+#include "catalogue/FileReplacement.h"
+#include "service/AppDataFolder.h"
+
+namespace
+{
+constexpr const char* separator = "|";
+}
+
+WishlistManager::WishlistManager() : WishlistManager (getAppDataFolder().getChildFile (fileName))
+{
+}
+
+WishlistManager::WishlistManager (const juce::File& wishlistFile) : file (wishlistFile)
+{
+    read();
+}
+
+void WishlistManager::read()
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return;
+
+    ids = juce::StringArray::fromTokens (file.loadFileAsString(), separator, {});
+}
+
+bool WishlistManager::contains (const juce::String& id) const
+{
+    return ids.contains (id);
+}
+
+void WishlistManager::add (const juce::String& id)
+{
+    ids.addIfNotAlreadyThere (id);
+    save();
+    sendChanged();
+}
+
+void WishlistManager::remove (const juce::String& id)
+{
+    ids.removeString (id);
+    save();
+    sendChanged();
+}
+
+void WishlistManager::save()
+{
+    // A folder in the file's place is the user's: it is neither replaced nor deleted.
+    if (file == juce::File() || file.isDirectory())
+        return;
+
+    const auto text = ids.joinIntoString (separator);
+    FileReplacement::replace (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+void WishlistManager::reload()
+{
+    read();
+    sendChanged();
+}
+
+void WishlistManager::clear()
+{
+    ids.clear();
+
+    if (file.existsAsFile())
+        file.deleteFile();
+}
+
+void WishlistManager::addListener (Listener* listener)
+{
+    if (listener != nullptr)
+        listeners.add (listener);
+}
+
+void WishlistManager::removeListener (Listener* listener)
+{
+    listeners.remove (listener);
+}
+
+void WishlistManager::sendChanged()
+{
+    listeners.call ([] (Listener& l) { l.wishlistChanged(); });
+}
