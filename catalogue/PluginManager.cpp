@@ -243,15 +243,12 @@ void PluginManager::requestFinished (std::shared_ptr<Request> request, std::shar
 
 void PluginManager::handleCatalogueReply (const Response& response)
 {
-    const auto ok = succeeded (response);
+    // A reply without an asset list (an empty body parses as void) is as broken as one that does
+    // not parse at all.
+    const auto ok = succeeded (response) && dataArray (response.getJson()) != nullptr;
 
     if (ok)
         mergeCatalogue (response.getJson());
-    else
-    {
-        spdlog::warn ("Catalogue request failed, status: {}, error: {}", response.getStatus(),
-                      response.getErrorMessage().toStdString());
-    }
 
     listeners.call ([ok] (Listener& l) { l.catalogueLoaded (ok); });
 }
