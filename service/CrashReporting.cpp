@@ -54,6 +54,11 @@ bool makeDatabaseFolder (const juce::String& path)
 
 juce::String initCrashReporting()
 {
+    return initCrashReporting (getDefaultCrashReportOptions());
+}
+
+CrashReportOptions getDefaultCrashReportOptions()
+{
     CrashReportOptions options;
     options.release = (ProductInfo::getProductName() + "@" + ProductInfo::getVersion()).removeCharacters (" ");
     options.dsn = configuredDsn();
@@ -61,7 +66,11 @@ juce::String initCrashReporting()
                               .getSiblingFile (crashHandlerFileName)
                               .getFullPathName();
     options.databasePath = getAppDataFolder().getChildFile (databaseFolderName).getFullPathName();
+    return options;
+}
 
+juce::String initCrashReporting (const CrashReportOptions& options)
+{
     const auto error = startCrashReporter (options);
 
     if (error.isEmpty())

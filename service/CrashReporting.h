@@ -22,6 +22,14 @@ constexpr const char* crashHandlerFileName = "ZentrovaCrashHandler";
     Returns an error text, empty on success. Never throws. */
 juce::String initCrashReporting();
 
+/** Starts crash reporting with the options, then sets the user from the settings (the fallback
+    address when nobody is signed in). Returns an error text, empty on success. */
+juce::String initCrashReporting (const CrashReportOptions& options);
+
+/** The options of this program: release "Zentrova@<version>", the configured DSN, the handler
+    beside the executable and the folder "sentry" in the data folder. */
+CrashReportOptions getDefaultCrashReportOptions();
+
 /** Checks the options and starts the crash-report library with them. Returns an error text, empty on
     success. */
 juce::String startCrashReporter (const CrashReportOptions& options);
