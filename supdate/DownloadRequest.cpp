@@ -142,9 +142,10 @@ void DownloadRequest::finished (juce::URL::DownloadTask* endedTask, bool success
 {
     // The checks run here, on the transfer's thread, so that hashing a large installer never
     // holds up the message thread.
-    auto result = success ? checkInstaller (*endedTask) : (int) transferFailed;
+    const auto result = success ? checkInstaller (*endedTask) : (int) transferFailed;
 
-    if (success && result != downloaded)
+    // A refused or broken installer is not left lying where it could be mistaken for a good one.
+    if (result != downloaded)
         item.file.deleteFile();
 
     {
