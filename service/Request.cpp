@@ -141,7 +141,7 @@ void Request::perform (ProgressCallback* callback)
         return;
     }
 
-    auto input = openStream();
+    auto* input = openStream();
 
     if (input == nullptr)
         return;
@@ -178,7 +178,7 @@ void Request::publishStream (std::unique_ptr<juce::WebInputStream> newStream)
         stream->cancel();
 }
 
-std::unique_ptr<juce::WebInputStream> Request::openStream()
+juce::WebInputStream* Request::openStream()
 {
     // Redirects are followed here rather than inside the transport, so that each hop is checked
     // and the token is dropped when the hop leaves the API.
@@ -198,7 +198,8 @@ std::unique_ptr<juce::WebInputStream> Request::openStream()
         publishStream (std::move (input));
         clearLastError();
 
-        if (! raw->connect (nullptr))
+        // The transport reports a refused or failed connection as a connected stream in error.
+        if (! raw->connect (nullptr) || (raw->isError() && raw->getStatusCode() == 0))
         {
             recordConnectionFailure();
             publishStream (nullptr);
@@ -225,9 +226,7 @@ std::unique_ptr<juce::WebInputStream> Request::openStream()
 
         response->status = status;
         response->headers = replyHeaders;
-
-        const juce::ScopedLock guard (streamLock);
-        return std::move (stream);
+        return raw;
     }
 }
 

@@ -102,7 +102,8 @@ protected:
     ProgressCallback* progressCallback = nullptr;
 
 private:
-    std::unique_ptr<juce::WebInputStream> openStream();
+    /** Connects, following allowed redirects; the stream stays owned by the request. */
+    juce::WebInputStream* openStream();
     juce::String headerLinesFor (const juce::URL& target) const;
     void publishStream (std::unique_ptr<juce::WebInputStream> newStream);
     void recordConnectionFailure();

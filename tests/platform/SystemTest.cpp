@@ -1,0 +1,50 @@
+#include "platform/MachineFingerprint.h"
+#include "platform/MachineIdentifier.h"
+#include "platform/SpecialFolders.h"
+#include "platform/SystemError.h"
+#include "platform/SystemInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace
+{
+bool isHex (const juce::String& s)
+{
+    return s.isNotEmpty() && s.containsOnly ("0123456789abcdef");
+}
+
+TEST (Platform, MachineIdsAreStableHexAndDistinct)
+{
+    const auto fingerprint = MachineFingerprint::get();
+    const auto identifier = MachineIdentifier::get();
+    EXPECT_TRUE (isHex (fingerprint));
+    EXPECT_TRUE (isHex (identifier));
+    EXPECT_EQ (0, identifier.length() % 2);
+    EXPECT_NE (fingerprint, identifier);
+    EXPECT_EQ (fingerprint, MachineFingerprint::get());
+}
+
+TEST (Platform, ErrorTextsEndWithALineBreakAndAreEmptyWithoutAnError)
+{
+    clearLastError();
+    EXPECT_EQ (0, getLastErrorCode());
+    EXPECT_TRUE (getLastErrorText().isEmpty());
+
+    errno = ECONNREFUSED;
+    const auto text = getLastErrorText();
+    EXPECT_TRUE (text.endsWith ("\r\n"));
+    EXPECT_TRUE (text.containsIgnoreCase ("refused"));
+}
+
+TEST (Platform, FoldersLieInTheUsersHome)
+{
+    const auto home = juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
+    EXPECT_EQ (home.getChildFile (".config"), SpecialFolders::getRoamingAppDataFolder());
+    EXPECT_TRUE (SpecialFolders::getDocumentsFolder().isAChildOf (home));
+    EXPECT_EQ (SpecialFolders::getDocumentsFolder(), SpecialFolders::getCommonDocumentsFolder());
+    EXPECT_TRUE (SystemInfo::getComputerHostName().isNotEmpty());
+    EXPECT_LE (SystemInfo::getComputerHostName().length(), 127);
+}
+}

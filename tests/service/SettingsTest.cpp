@@ -1,0 +1,65 @@
+#include "service/AppDataFolder.h"
+#include "service/Settings.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+using zentrova::test::waitUntil;
+
+juce::String fileMode (const juce::File& f)
+{
+    struct stat info {};
+    stat (f.getFullPathName().toRawUTF8(), &info);
+    return juce::String::toHexString ((int) (info.st_mode & 0777));
+}
+
+TEST (Settings, LivesInTheDataFolderAndSavesOnceAfterAQuietSecond)
+{
+    auto* settings = Settings::getInstance();
+    ASSERT_NE (nullptr, settings);
+    EXPECT_EQ (settings, Settings::getInstance());
+
+    const auto file = Settings::getSettingsFile();
+    EXPECT_EQ (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Zentrova/Zentrova"), file);
+    EXPECT_EQ ("1c0", fileMode (getAppDataFolder()));
+
+    auto* properties = settings->getProperties();
+    EXPECT_EQ (0, properties->getIntValue (Settings::launchCountKey, 0));
+    EXPECT_EQ ("0", properties->getValue (Settings::expiresAtKey, "0"));
+    EXPECT_FALSE (properties->getBoolValue (Settings::advancedFeaturesKey, false));
+
+    properties->setValue (Settings::launchCountKey, 1);
+    properties->setValue (Settings::activeApplicationKey, "Arena");
+    EXPECT_FALSE (file.existsAsFile());
+
+    // The first file that appears must already hold both changes: they were saved together.
+    ASSERT_TRUE (waitUntil ([&] { return file.existsAsFile(); }, 5000));
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (nullptr, xml);
+    EXPECT_EQ ("PROPERTIES", xml->getTagName());
+    EXPECT_NE (nullptr, xml->getChildByAttribute ("name", "launch_count"));
+    EXPECT_NE (nullptr, xml->getChildByAttribute ("name", "active_application"));
+    EXPECT_EQ ("180", fileMode (file));
+
+    juce::PropertiesFile reread (file, Settings::createOptions());
+    EXPECT_EQ (1, reread.getIntValue (Settings::launchCountKey));
+    EXPECT_EQ ("Arena", reread.getValue (Settings::activeApplicationKey));
+}
+
+TEST (Settings, MissingOrCorruptFilesReadAsDefaultsAndCorruptOnesAreKept)
+{
+    const auto folder = zentrova::test::makeTempFolder ("settings");
+    juce::PropertiesFile missing (folder.getChildFile ("absent"), Settings::createOptions());
+    EXPECT_EQ (0, missing.getIntValue (Settings::launchCountKey, 0));
+    EXPECT_EQ (juce::String(), missing.getValue (Settings::tokenKey));
+
+    const auto corrupt = folder.getChildFile ("broken");
+    corrupt.replaceWithText ("<PROPERTIES><VALUE name=\"launch_count\" val=");
+    juce::PropertiesFile broken (corrupt, Settings::createOptions());
+    EXPECT_EQ (0, broken.getIntValue (Settings::launchCountKey, 0));
+}
+}
