@@ -48,20 +48,46 @@ public:
         a cap. */
     int getPeriodMs() const { return periodMs.load(); }
 
+    /** The period that follows a send with this outcome. */
+    static int nextPeriodMs (int currentPeriodMs, bool succeeded);
+
+    /** "analytics_events.xml" in the data folder. */
     static juce::File getDefaultSavedEventsFile();
 
 private:
-    juce::String buildLine (const AnalyticsEvent& event);
+    /** The page that later events carry. */
+    struct Page
+    {
+        juce::String name, url;
+    };
+
+    /** One event's text line (empty when the event is not sent) and the page after it. */
+    struct Hit
+    {
+        juce::String line;
+        Page pageAfter;
+    };
+
+    Hit makeHit (const AnalyticsEvent& event, const Page& page) const;
+    juce::String formatLine (const juce::StringPairArray& parameters) const;
     bool send (const juce::String& body);
-    void updatePeriod (bool succeeded);
+    void setPeriod (bool succeeded);
+    static juce::String withBatchPath (const juce::String& url);
 
     const juce::String endpointUrl;
     const juce::String trackingId;
     const juce::File savedEventsFile;
     std::atomic<int> periodMs { initialPeriodMs };
-    juce::String lastPageName, lastPageUrl;
-    juce::StringPairArray customDimensions { true };
     juce::StringPairArray constantParameters { true };
+
+    juce::CriticalSection dimensionsLock;
+    juce::StringPairArray customDimensions { true };
+
+    // Only the dispatcher thread touches these while it runs. A batch that was sent only in part is
+    // handed over again unchanged (the framework keeps it at the front of its queue), so the events
+    // already delivered from it are counted here and skipped: each event is sent once.
+    Page lastPage;
+    int deliveredFromBatch = 0;
 
     juce::CriticalSection lock;
     bool stopping = false;

@@ -40,6 +40,8 @@ public:
 private:
     Zentrolytics();
 
+    juce::Analytics* getCollector() const;
+
     bool stopped = false;
     juce::Analytics* analytics = nullptr;
     GoogleAnalyticsDestination* destination = nullptr;
