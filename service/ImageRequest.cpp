@@ -1,5 +1,7 @@
 #include "service/ImageRequest.h"
 
+#include "service/ImageDecoder.h"
+
 namespace
 {
 constexpr int httpOk = 200;
@@ -34,8 +36,8 @@ void ImageRequest::perform (ProgressCallback* callback)
     if (! fetchedSuccessfully())
         return;
 
-    image = keepInMemory ? juce::ImageFileFormat::loadFrom (response->getData().getData(), response->getData().getSize())
-                         : juce::ImageFileFormat::loadFrom (targetFile);
+    image = keepInMemory ? ImageDecoder::decode (response->getData().getData(), response->getData().getSize())
+                         : ImageDecoder::decodeFile (targetFile);
 
     fitToSize();
 

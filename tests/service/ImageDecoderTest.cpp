@@ -1,0 +1,97 @@
+#include "service/ImageDecoder.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+
+namespace
+{
+std::string encode (juce::ImageFileFormat& format, juce::Colour colour)
+{
+    juce::Image image (juce::Image::ARGB, 16, 8, false);
+    image.clear (image.getBounds(), colour);
+    juce::MemoryOutputStream out;
+    format.writeImageToStream (image, out);
+    return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
+}
+
+juce::Image decode (const std::string& bytes)
+{
+    return ImageDecoder::decode (bytes.data(), bytes.size());
+}
+
+/** The same PNG claiming another width, with a valid header checksum. */
+std::string withPngWidth (std::string png, juce::uint32 width)
+{
+    constexpr size_t widthOffset = 16, headerStart = 12, headerLength = 17;
+    for (int i = 0; i < 4; ++i)
+        png[widthOffset + (size_t) i] = (char) ((width >> (24 - 8 * i)) & 0xff);
+
+    const auto crc = crc32 (0, reinterpret_cast<const Bytef*> (png.data() + headerStart), headerLength);
+    for (int i = 0; i < 4; ++i)
+        png[headerStart + headerLength + (size_t) i] = (char) ((crc >> (24 - 8 * i)) & 0xff);
+
+    return png;
+}
+
+TEST (ImageDecoder, DecodesPngAndJpeg)
+{
+    juce::PNGImageFormat png;
+    juce::JPEGImageFormat jpeg;
+
+    const auto fromPng = decode (encode (png, juce::Colours::red));
+    ASSERT_TRUE (fromPng.isValid());
+    EXPECT_EQ (fromPng.getBounds(), juce::Rectangle<int> (16, 8));
+    EXPECT_EQ (fromPng.getPixelAt (3, 3), juce::Colours::red);
+
+    const auto translucent = decode (encode (png, juce::Colours::blue.withAlpha ((juce::uint8) 128)));
+    EXPECT_EQ (translucent.getPixelAt (1, 1).getAlpha(), 128);
+    EXPECT_GT (translucent.getPixelAt (1, 1).getBlue(), 250);
+
+    const auto fromJpeg = decode (encode (jpeg, juce::Colours::green));
+    ASSERT_TRUE (fromJpeg.isValid());
+    EXPECT_EQ (fromJpeg.getWidth(), 16);
+    EXPECT_GT (fromJpeg.getPixelAt (3, 3).getGreen(), 100);
+    EXPECT_LT (fromJpeg.getPixelAt (3, 3).getRed(), 30);
+}
+
+TEST (ImageDecoder, BrokenBytesGiveNoImageAndNeverCrash)
+{
+    juce::PNGImageFormat png;
+    juce::JPEGImageFormat jpeg;
+    const auto goodPng = encode (png, juce::Colours::red);
+    const auto goodJpeg = encode (jpeg, juce::Colours::red);
+
+    const std::vector<std::pair<const char*, std::string>> cases {
+        { "empty", {} },
+        { "text", "not a picture at all" },
+        { "html error page", "<html><body>404</body></html>" },
+        { "png cut in half", goodPng.substr (0, goodPng.size() / 2) },
+        { "png cut after the header", goodPng.substr (0, 40) },
+        { "png with damaged data", goodPng.substr (0, 45) + std::string (goodPng.size() - 45, '\x7f') },
+        { "loose png marker", std::string ("xPNG") + std::string (64, '\0') },
+        { "jpeg cut in half", goodJpeg.substr (0, goodJpeg.size() / 2) },
+        { "jpeg marker only", std::string ("\xff\xd8", 2) },
+        { "jpeg with damaged data", goodJpeg.substr (0, 20) + std::string (goodJpeg.size() - 20, '\x13') },
+        { "png claiming a huge width", withPngWidth (goodPng, 100000) },
+    };
+
+    for (const auto& [name, bytes] : cases)
+        EXPECT_FALSE (decode (bytes).isValid()) << name;
+
+    EXPECT_FALSE (ImageDecoder::decode (nullptr, 10).isValid());
+}
+
+TEST (ImageDecoder, FilesDecodeLikeBytes)
+{
+    juce::PNGImageFormat png;
+    const auto bytes = encode (png, juce::Colours::yellow);
+    juce::TemporaryFile file;
+    ASSERT_TRUE (file.getFile().replaceWithData (bytes.data(), bytes.size()));
+
+    EXPECT_EQ (ImageDecoder::decodeFile (file.getFile()).getPixelAt (0, 0), juce::Colours::yellow);
+    EXPECT_FALSE (ImageDecoder::decodeFile (file.getFile().getSiblingFile ("absent.png")).isValid());
+    EXPECT_FALSE (ImageDecoder::decodeFile (file.getFile().getParentDirectory()).isValid());
+}
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/KelvaneLookAndFeel.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace zentrova::test
+{
+/** Installs the program's look and feel for one test and removes it afterwards. */
+class LookAndFeelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<KelvaneLookAndFeel> lookAndFeel;
+};
+
+/** Paints a component, children included, at its present size onto an opaque background. */
+juce::Image render (juce::Component& component, juce::Colour background = juce::Colour (0xff151515));
+
+/** Paints without a background: untouched pixels stay transparent. */
+juce::Image renderTransparent (juce::Component& component);
+
+/** The folder the gallery pictures go to: ZENTROVA_GALLERY_DIR, or "gallery" beside the test binary. */
+juce::File getGalleryFolder();
+void saveToGallery (const juce::Image& image, const juce::String& name);
+
+/** Within the two ends of the accent gradient, give or take a little for anti-aliasing. */
+bool isAccent (juce::Colour colour);
+bool isNear (juce::Colour a, juce::Colour b, int tolerance = 6);
+
+int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& test,
+                 juce::Rectangle<int> area = {});
+int countAccentPixels (const juce::Image& image, juce::Rectangle<int> area = {});
+/** Pixels that differ from the colour in the top-left corner. */
+int countNonBackgroundPixels (const juce::Image& image);
+bool imagesEqual (const juce::Image& a, const juce::Image& b);
+
+/** Writes a small PNG of one colour. */
+juce::MemoryBlock makePng (int width, int height, juce::Colour colour);
+}
