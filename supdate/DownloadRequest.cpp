@@ -61,8 +61,7 @@ void DownloadRequest::start()
     item.dataDirectory = folder;
     logInfo ("Downloading to: " + item.file.getFullPathName());
 
-    const RequestOptions options { headerNames, headerValues };
-    task = std::make_unique<InstallerTransfer> (item.url, item.file, options, this);
+    task = std::make_unique<InstallerTransfer> (item.url, item.file, RequestOptions(), this);
 }
 
 int DownloadRequest::checkItem() const

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "supdate/RequestOptions.h"
 #include "supdate/UpdateItem.h"
 
 #include <juce_core/juce_core.h>
@@ -80,8 +79,6 @@ private:
     bool delivered = false;
     juce::int64 bytesDownloaded = 0;
     juce::int64 totalLength = 0;
-
-    juce::StringArray headerNames, headerValues;
 
     JUCE_DECLARE_NON_COPYABLE (DownloadRequest)
 };

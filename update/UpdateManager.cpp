@@ -1,6 +1,7 @@
 #include "update/UpdateManager.h"
 
 #include "service/AppDataFolder.h"
+#include "service/ProductInfo.h"
 #include "service/Settings.h"
 #include "service/Zentrolytics.h"
 #include "supdate/LaunchApplication.h"
@@ -115,7 +116,7 @@ void UpdateManager::updateRequestFinished (int status, const supdate::UpdateItem
     if (! hasDownloadUrl (candidate))
         return;
 
-    const auto current = supdate::parseVersion (runningVersion);
+    const auto current = supdate::parseVersion (ProductInfo::getVersion());
 
     if (! supdate::isNewerThan (candidate.version, current))
     {

@@ -53,7 +53,6 @@ public:
     static constexpr const char* helperBundleExecutable = "Contents/MacOS/ZentrovaHelper";
     static constexpr const char* installerFileName = "Zentrova-Installer.exe";
     static constexpr const char* downloadsFolderName = "application_downloads";
-    static constexpr const char* runningVersion = "1.0.103";
     static constexpr int launchAttempts = 5;
     static constexpr int launchPauseMs = 50;
 
