@@ -35,6 +35,13 @@ juce::URL resolveLocation (const juce::URL& from, const juce::String& location)
     return juce::URL (origin + path.upToLastOccurrenceOf ("/", true, false) + location);
 }
 
+/** The parameters of a POST, form-encoded as the address would carry them. */
+juce::MemoryBlock formBody (const juce::URL& address)
+{
+    const auto encoded = address.getQueryString().fromFirstOccurrenceOf ("?", false, false);
+    return { encoded.toRawUTF8(), encoded.getNumBytesAsUTF8() };
+}
+
 /** Redirects lead only to https, or back to the API. */
 bool mayFollowRedirectTo (const juce::URL& target)
 {
@@ -167,9 +174,9 @@ juce::String Request::headerLinesFor (const juce::URL& target) const
     return lines.joinIntoString ("\r\n");
 }
 
-void Request::publishStream (std::unique_ptr<juce::WebInputStream> newStream)
+void Request::publishStream (std::unique_ptr<HttpStream> newStream)
 {
-    std::unique_ptr<juce::WebInputStream> old;
+    std::unique_ptr<HttpStream> old;
     const juce::ScopedLock guard (streamLock);
     old = std::move (stream);
     stream = std::move (newStream);
@@ -178,7 +185,7 @@ void Request::publishStream (std::unique_ptr<juce::WebInputStream> newStream)
         stream->cancel();
 }
 
-juce::WebInputStream* Request::openStream()
+HttpStream* Request::openStream()
 {
     // Redirects are followed here rather than inside the transport, so that each hop is checked
     // and the token is dropped when the hop leaves the API.
@@ -188,20 +195,15 @@ juce::WebInputStream* Request::openStream()
 
     for (;;)
     {
-        auto input = std::make_unique<juce::WebInputStream> (current, usePost);
-        input->withExtraHeaders (headerLinesFor (current));
-        input->withConnectionTimeout (timeoutMs);
-        input->withNumRedirectsToFollow (0);
-        input->withCustomRequestCommand (usePost ? "POST" : "GET");
-
+        auto input = std::make_unique<HttpStream> (current.toString (! usePost), usePost,
+                                                   usePost ? formBody (current) : juce::MemoryBlock(),
+                                                   headerLinesFor (current), timeoutMs);
         auto* raw = input.get();
         publishStream (std::move (input));
-        clearLastError();
 
-        // The transport reports a refused or failed connection as a connected stream in error.
-        if (! raw->connect (nullptr) || (raw->isError() && raw->getStatusCode() == 0))
+        if (! raw->connect())
         {
-            recordConnectionFailure();
+            recordConnectionFailure (raw->getSystemErrorCode());
             publishStream (nullptr);
             return nullptr;
         }
@@ -230,7 +232,7 @@ juce::WebInputStream* Request::openStream()
     }
 }
 
-void Request::recordConnectionFailure()
+void Request::recordConnectionFailure (int code)
 {
     if (cancelled)
     {
@@ -238,7 +240,6 @@ void Request::recordConnectionFailure()
         return;
     }
 
-    const auto code = getLastErrorCode();
     auto text = getErrorText (code);
 
     if (text.isEmpty())
@@ -259,7 +260,7 @@ void Request::readBody (juce::InputStream& input)
         setError (Response::failed, "Failed to parse server response.");
 }
 
-void Request::download (juce::WebInputStream& input)
+void Request::download (HttpStream& input)
 {
     targetFile.deleteFile();
 
@@ -304,7 +305,7 @@ void Request::download (juce::WebInputStream& input)
         targetFile.deleteFile();
 }
 
-bool Request::readChunks (juce::WebInputStream& input, juce::OutputStream& file, juce::MemoryOutputStream* memory,
+bool Request::readChunks (HttpStream& input, juce::OutputStream& file, juce::MemoryOutputStream* memory,
                           juce::int64 total, juce::int64& done)
 {
     juce::HeapBlock<char> buffer (chunkSize);

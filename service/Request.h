@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/HttpStream.h"
 #include "service/Response.h"
 
 #include <juce_core/juce_core.h>
@@ -103,19 +104,19 @@ protected:
 
 private:
     /** Connects, following allowed redirects; the stream stays owned by the request. */
-    juce::WebInputStream* openStream();
+    HttpStream* openStream();
     juce::String headerLinesFor (const juce::URL& target) const;
-    void publishStream (std::unique_ptr<juce::WebInputStream> newStream);
-    void recordConnectionFailure();
+    void publishStream (std::unique_ptr<HttpStream> newStream);
+    void recordConnectionFailure (int systemErrorCode);
     void readBody (juce::InputStream& input);
-    void download (juce::WebInputStream& input);
-    bool readChunks (juce::WebInputStream& input, juce::OutputStream& file, juce::MemoryOutputStream* memory,
+    void download (HttpStream& input);
+    bool readChunks (HttpStream& input, juce::OutputStream& file, juce::MemoryOutputStream* memory,
                      juce::int64 total, juce::int64& done);
     void readLocalFile();
 
     std::weak_ptr<RequestPool> pool;
     juce::CriticalSection streamLock;
-    std::unique_ptr<juce::WebInputStream> stream;
+    std::unique_ptr<HttpStream> stream;
     std::atomic<bool> cancelled { false };
     juce::StringArray headers;
     int timeoutMs = defaultTimeoutMs;
