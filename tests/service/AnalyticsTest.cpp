@@ -1,6 +1,7 @@
 #include "platform/MachineFingerprint.h"
 #include "platform/SystemInfo.h"
 #include "service/AppDataFolder.h"
+#include "service/CrashReporting.h"
 #include "service/GoogleAnalyticsDestination.h"
 #include "service/ServiceConfig.h"
 #include "service/Zentrolytics.h"
@@ -134,14 +135,25 @@ TEST_F (AnalyticsTest, TheProgramsEventsArriveWithTheirParametersAndTheCurrentPa
     ServiceConfig::reloadFromEnvironment();
     GoogleAnalyticsDestination::getDefaultSavedEventsFile().deleteFile();
 
+    const auto crashDatabase = zentrova::test::makeTempFolder ("analytics-crumbs");
+    ASSERT_EQ (startCrashReporter ({ "Zentrova@1.0.103", "http://key@127.0.0.1:1/3", ZENTROVA_CRASH_HANDLER_PATH, crashDatabase.getFullPathName() }), "");
+
     auto* analytics = Zentrolytics::getInstance();
     ASSERT_NE (analytics, nullptr);
     analytics->appStarted();
     analytics->setHostVersion ("7.13.2");
     analytics->pageView ("Front Page");
-    analytics->logError ("install", "Archive corrupt");
+    analytics->logError ("install", "Archive corrupt, access_token=abc123");
     analytics->appStopped();
     analytics->appStopped();
+
+    captureException ("Check", "after the page view");
+    shutdownCrashReporting();
+    const auto reports = crashDatabase.findChildFiles (juce::File::findFiles, false, "*.envelope");
+    ASSERT_EQ (reports.size(), 1);
+    const auto report = juce::JSON::parse (juce::StringArray::fromLines (reports[0].loadFileAsString().trimEnd())[2]);
+    EXPECT_EQ (report["breadcrumbs"][0]["category"].toString(), "ui");
+    EXPECT_EQ (report["breadcrumbs"][0]["message"].toString(), "/front-page");
 
     ASSERT_TRUE (waitForHits (4));
     Zentrolytics::deleteInstance();
@@ -185,7 +197,7 @@ TEST_F (AnalyticsTest, TheProgramsEventsArriveWithTheirParametersAndTheCurrentPa
 
     EXPECT_EQ (hits[2].at ("ec"), "error");
     EXPECT_EQ (hits[2].at ("ea"), "install");
-    EXPECT_EQ (hits[2].at ("el"), "Archive corrupt");
+    EXPECT_EQ (hits[2].at ("el"), "Archive corrupt, access_token=[redacted]");
     EXPECT_EQ (hits[2].at ("dp"), "/front-page");
     EXPECT_EQ (hits[2].at ("dt"), "Front Page");
     EXPECT_EQ (hits[2].at ("cd1"), "7.13.2");

@@ -45,6 +45,16 @@ void setStoredEmail (const juce::String& email)
     Settings::getInstance()->getProperties()->setValue (Settings::emailKey, email);
 }
 
+/** Leaves the settings as a fresh run finds them: no address, no file. */
+void forgetStoredEmail()
+{
+    auto* settings = Settings::getInstance();
+    settings->getProperties()->removeValue (Settings::emailKey);
+    settings->save();
+    Settings::getSettingsFile().deleteFile();
+    zentrova::test::pumpMessages();
+}
+
 TEST (CrashReporting, WithoutTheHandlerBesideTheProgramStartUpFailsBeforeTouchingTheDataFolder)
 {
     const auto options = getDefaultCrashReportOptions();
@@ -111,7 +121,7 @@ TEST (CrashReporting, TheUserIsTheStoredAddressOrTheFallbackWhenNobodyIsSignedIn
         EXPECT_EQ (readOnlyReport (database)["user"]["email"].toString(), expected);
     }
 
-    setStoredEmail ({});
+    forgetStoredEmail();
 }
 
 TEST (CrashReporting, BreadcrumbsAndExceptionsReachTheReportWithoutSecrets)
