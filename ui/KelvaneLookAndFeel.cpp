@@ -44,6 +44,8 @@ constexpr float arrowThickness = 2.0f;
 constexpr int comboTextRightMargin = 30;
 
 constexpr float tabCornerSize = 4.0f;
+constexpr int shortestTabInDepths = 2;
+constexpr int longestTabInDepths = 8;
 }
 
 KelvaneLookAndFeel::KelvaneLookAndFeel()
@@ -226,4 +228,11 @@ void KelvaneLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphi
     g.setColour (front || mouseOver ? juce::Colours::white : juce::Colour (backTabText));
     g.setFont (Fonts::regular (h * buttonTextScale, textKerning));
     g.drawText (button.getButtonText(), 0, 0, button.getWidth(), button.getHeight(), juce::Justification::centred, false);
+}
+
+int KelvaneLookAndFeel::getTabButtonBestWidth (juce::TabBarButton& button, int tabDepth)
+{
+    const auto font = Fonts::regular ((float) tabDepth * buttonTextScale, textKerning);
+    const auto textWidth = (int) std::ceil (font.getStringWidthFloat (button.getButtonText().trim()));
+    return juce::jlimit (tabDepth * shortestTabInDepths, tabDepth * longestTabInDepths, textWidth + tabDepth);
 }

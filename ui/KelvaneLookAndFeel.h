@@ -28,6 +28,9 @@ public:
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
 
     void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool mouseOver, bool mouseDown) override;
+    /** Wide enough for the name in the font the tab is drawn with, which the framework's measure
+        (a plain font without kerning and no margin) cuts short. */
+    int getTabButtonBestWidth (juce::TabBarButton&, int tabDepth) override;
 
     /** The font of a text button's text: shrunk in small steps until the text fits the width less
         15 pixels. */

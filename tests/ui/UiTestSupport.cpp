@@ -78,6 +78,12 @@ bool isAccent (juce::Colour colour)
            && std::abs ((int) colour.getBlue() - (int) start.getBlue()) <= accentTolerance;
 }
 
+bool isAccentTint (juce::Colour colour)
+{
+    const int r = colour.getRed(), g = colour.getGreen(), b = colour.getBlue();
+    return r > g && g > b && r - b > 40;
+}
+
 int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& test, juce::Rectangle<int> area)
 {
     if (area.isEmpty())

@@ -32,6 +32,8 @@ void saveToGallery (const juce::Image& image, const juce::String& name);
 /** Within the two ends of the accent gradient, give or take a little for anti-aliasing. */
 bool isAccent (juce::Colour colour);
 bool isNear (juce::Colour a, juce::Colour b, int tolerance = 6);
+/** Tinted by the accent, as thin anti-aliased lines in the accent colours are. */
+bool isAccentTint (juce::Colour colour);
 
 int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& test,
                  juce::Rectangle<int> area = {});
