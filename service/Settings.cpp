@@ -2,51 +2,19 @@
 
 #include "platform/SpecialFolders.h"
 #include "service/AppDataFolder.h"
+#include "service/ShutdownSingleton.h"
 
 #include <spdlog/spdlog.h>
-
-#include <mutex>
 
 namespace
 {
 constexpr const char* productName = "Zentrova";
 constexpr const char* propertiesRootTag = "PROPERTIES";
-
-enum class InstanceState
-{
-    notMade,
-    making,
-    alive,
-    deleted
-};
-
-std::mutex& instanceLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-InstanceState state = InstanceState::notMade;
-Settings* instance = nullptr;
 }
 
 Settings* Settings::getInstance()
 {
-    {
-        const std::lock_guard<std::mutex> guard (instanceLock());
-
-        if (state != InstanceState::notMade)
-            return state == InstanceState::alive ? instance : nullptr;
-
-        state = InstanceState::making;
-    }
-
-    auto* made = new Settings();
-
-    const std::lock_guard<std::mutex> guard (instanceLock());
-    instance = made;
-    state = InstanceState::alive;
-    return instance;
+    return ShutdownSingleton<Settings>::get ([] { return new Settings(); });
 }
 
 juce::PropertiesFile::Options Settings::createOptions()
@@ -84,10 +52,7 @@ Settings::~Settings()
 {
     properties->removeChangeListener (this);
     save();
-
-    const std::lock_guard<std::mutex> guard (instanceLock());
-    instance = nullptr;
-    state = InstanceState::deleted;
+    ShutdownSingleton<Settings>::instanceDeleted (this);
 }
 
 juce::String Settings::getFootagePath() const

@@ -1,8 +1,7 @@
 #include "update/Twinkle.h"
 
+#include "service/ShutdownSingleton.h"
 #include "update/UpdateChecker.h"
-
-#include <mutex>
 
 namespace
 {
@@ -46,35 +45,11 @@ constexpr const char* updateCheckPublicKey =
         "6YKSY0endDbxrQtzhDKzD4YQxeK05sYQ+ipKDlXvi2gmiVaa6soKPOZo1cmXUqHC\r\n"
         "QEPk1IBNdP9Fx3GpOmbJOijT/ea6RlY+phqu\r\n"
         "-----END PUBLIC KEY-----\r\n";
-
-enum class InstanceState
-{
-    notMade,
-    alive,
-    deleted
-};
-
-std::mutex& instanceLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-InstanceState instanceState = InstanceState::notMade;
-Twinkle* instance = nullptr;
 }
 
 Twinkle* Twinkle::getInstance()
 {
-    const std::lock_guard<std::mutex> guard (instanceLock());
-
-    if (instanceState == InstanceState::notMade)
-    {
-        instance = new Twinkle (std::make_unique<UpdateChecker>());
-        instanceState = InstanceState::alive;
-    }
-
-    return instance;
+    return ShutdownSingleton<Twinkle>::get ([] { return new Twinkle (std::make_unique<UpdateChecker>()); });
 }
 
 Twinkle::Twinkle (std::unique_ptr<UpdateCheckLibrary> libraryToUse) : library (std::move (libraryToUse))
@@ -86,13 +61,7 @@ Twinkle::~Twinkle()
     if (initialised)
         library->cleanup();
 
-    const std::lock_guard<std::mutex> guard (instanceLock());
-
-    if (instance == this)
-    {
-        instance = nullptr;
-        instanceState = InstanceState::deleted;
-    }
+    ShutdownSingleton<Twinkle>::instanceDeleted (this);
 }
 
 bool Twinkle::isAcceptableAppcast (const juce::URL& appcastUrl)
