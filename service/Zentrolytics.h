@@ -13,7 +13,9 @@ class Zentrolytics : public juce::DeletedAtShutdown
 public:
     ~Zentrolytics() override;
 
-    JUCE_DECLARE_SINGLETON (Zentrolytics, false)
+    /** getInstance() makes the process-wide object on first use; it returns null while the object is
+        being made and after shutdown deleted it. */
+    JUCE_DECLARE_SINGLETON (Zentrolytics, true)
 
     /** Start of use; once, at start-up. */
     void appStarted();
