@@ -162,7 +162,9 @@ TEST_P (EndpointsTest, EveryBuilderSendsItsMethodPathParametersAndHeaders)
         const bool expectBearer = c.bearer == Bearer::always || (c.bearer == Bearer::whenSignedIn && signedIn);
         EXPECT_EQ (expectBearer, received.hasHeader ("Authorization"));
         if (expectBearer)
+        {
             EXPECT_EQ (signedIn ? "Bearer tok-123" : "Bearer", received.header ("Authorization"));
+        }
     }
 }
 

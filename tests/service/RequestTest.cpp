@@ -211,7 +211,9 @@ TEST_F (RequestTest, ADownloadReportsProgressThenFinishesOnceOnTheMessageThread)
         EXPECT_EQ ((juce::int64) downloadSize, listener.progress[i].total);
         EXPECT_LT (listener.progress[i].done, (juce::int64) downloadSize);
         if (i > 0)
+        {
             EXPECT_GE (listener.progress[i].done, listener.progress[i - 1].done);
+        }
     }
 }
 
