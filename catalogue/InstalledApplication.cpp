@@ -1,0 +1,6 @@
+#include "catalogue/InstalledApplication.h"
+
+Version InstalledApplication::getVersion() const
+{
+    return { majorVersion, minorVersion, microVersion };
+}
