@@ -1,0 +1,231 @@
+#include "catalogue/ArchiveUnpacker.h"
+#include "catalogue/DownloadFolder.h"
+#include "catalogue/FilePlacement.h"
+#include "catalogue/PathSafety.h"
+#include "tests/catalogue/ZipFixtures.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using zentrova::test::makeTempFolder;
+using zentrova::test::writeZip;
+using zentrova::test::ZipEntrySpec;
+
+namespace
+{
+/** Every path below the folder, relative to it, sorted; links listed, never followed. */
+juce::StringArray treeOf (const juce::File& folder)
+{
+    juce::StringArray paths;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        paths.add (entry.getFile().getRelativePathFrom (folder));
+
+    paths.sort (false);
+    return paths;
+}
+}
+
+TEST (PathSafety, OnlyPlainComponentsPass)
+{
+    struct Case { juce::String name; bool plain; };
+    const Case cases[] = {
+        { "kaleido-bloom", true },
+        { "Asset 12.zip", true },
+        { "a.b..c", true },
+        { "", false },
+        { ".", false },
+        { "..", false },
+        { "../x", false },
+        { "a/b", false },
+        { "a\\b", false },
+        { ".hidden", false },
+        { "tab\there", false },
+        { "line\nbreak", false },
+        { juce::String ("bell") + juce::String::charToString (7), false },
+        { juce::String ("c1") + juce::String::charToString (0x85), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isPlainPathComponent (c.name), c.plain) << c.name;
+}
+
+TEST (PathSafety, InsideMeansStrictlyBelowAfterResolvingDotsAndLinks)
+{
+    const auto root = makeTempFolder ("inside");
+    const auto data = root.getChildFile ("data");
+    const auto outside = root.getChildFile ("outside");
+    data.getChildFile ("kept").createDirectory();
+    outside.createDirectory();
+    juce::File::createSymbolicLink (data.getChildFile ("escape"), outside.getFullPathName(), true);
+
+    EXPECT_TRUE (liesInside (data.getChildFile ("kept"), data));
+    EXPECT_TRUE (liesInside (data.getChildFile ("not-yet/made"), data));
+    EXPECT_FALSE (liesInside (data, data));
+    EXPECT_FALSE (liesInside (juce::File (data.getFullPathName() + "/kept/../../outside"), data));
+    EXPECT_FALSE (liesInside (data.getChildFile ("escape"), data));
+    EXPECT_FALSE (liesInside (root.getChildFile ("data-other"), data));
+}
+
+class Unpacking : public ::testing::Test
+{
+protected:
+    juce::File root = makeTempFolder ("unpack");
+    juce::File archive = root.getChildFile ("asset.zip");
+    juce::File target = root.getChildFile ("target");
+};
+
+TEST_F (Unpacking, WritesEveryEntryWithItsFolders)
+{
+    writeZip (archive, { { "Bloom/", "" }, { "Bloom/Bloom.dll", "binary" }, { "Bloom/presets/a.xml", "<a/>" },
+                         { "readme.txt", "hello" } });
+    ArchiveUnpacker unpacker (archive);
+
+    ASSERT_EQ (unpacker.getNumEntries(), 4);
+    ASSERT_TRUE (unpacker.unpackInto (target).wasOk());
+    EXPECT_EQ (treeOf (target), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll", "Bloom/presets", "Bloom/presets/a.xml", "readme.txt" }));
+    EXPECT_EQ (target.getChildFile ("Bloom/presets/a.xml").loadFileAsString(), "<a/>");
+}
+
+TEST_F (Unpacking, UnsafeEntriesRefuseTheWholeArchiveBeforeAnythingIsWritten)
+{
+    struct Case { std::vector<ZipEntrySpec> entries; const char* why; };
+    const Case cases[] = {
+        { { { "ok.txt", "fine" }, { "../escaped.txt", "bad" } }, "parent step" },
+        { { { "ok.txt", "fine" }, { "a/../../escaped.txt", "bad" } }, "parent step inside" },
+        { { { "..\\escaped.txt", "bad" } }, "parent step with backslash" },
+        { { { "/tmp/escaped.txt", "bad" } }, "absolute" },
+        { { { "ok.txt", "fine" }, { "link", "/etc/passwd", true } }, "symbolic link" },
+        { { { "a//b.txt", "bad" } }, "empty component" },
+        { { { "./b.txt", "bad" } }, "dot component" },
+        { { { "a/.hidden", "bad" } }, "hidden component" },
+        { { { "a/b\x01.txt", "bad" } }, "control character" },
+    };
+
+    for (const auto& c : cases)
+    {
+        writeZip (archive, c.entries);
+        ArchiveUnpacker unpacker (archive);
+
+        EXPECT_TRUE (unpacker.unpackInto (target).failed()) << c.why;
+        EXPECT_FALSE (target.exists()) << c.why;
+        EXPECT_EQ (treeOf (root), juce::StringArray ({ "asset.zip" })) << c.why;
+        EXPECT_FALSE (juce::File ("/tmp/escaped.txt").exists()) << c.why;
+    }
+}
+
+TEST_F (Unpacking, DamagedEntryRemovesTheFolder)
+{
+    auto data = zentrova::test::makeZip ({ { "Bloom.dll", "some plug-in bytes" }, { "second.txt", "x" } });
+    zentrova::test::overstateFirstEntrySize (data);
+    archive.replaceWithData (data.getData(), data.getSize());
+    ArchiveUnpacker unpacker (archive);
+
+    ASSERT_EQ (unpacker.getNumEntries(), 2);
+    EXPECT_TRUE (unpacker.unpackInto (target).failed());
+    EXPECT_FALSE (target.exists());
+}
+
+TEST_F (Unpacking, FileThatIsNoArchiveHasNoEntries)
+{
+    archive.replaceWithText ("<html>Not found</html>");
+    ArchiveUnpacker unpacker (archive);
+
+    EXPECT_EQ (unpacker.getNumEntries(), 0);
+}
+
+TEST_F (Unpacking, RefusesAFolderThatExists)
+{
+    writeZip (archive, { { "a.txt", "a" } });
+    target.getChildFile ("mine.txt").create();
+    target.getChildFile ("mine.txt").replaceWithText ("user data");
+    ArchiveUnpacker unpacker (archive);
+
+    EXPECT_TRUE (unpacker.unpackInto (target).failed());
+    EXPECT_EQ (treeOf (target), juce::StringArray ({ "mine.txt" }));
+}
+
+class Placement : public ::testing::Test
+{
+protected:
+    juce::File root = makeTempFolder ("placement");
+    juce::File source = root.getChildFile ("source");
+    juce::File folder = root.getChildFile ("scope");
+
+    void SetUp() override
+    {
+        source.getChildFile ("Bloom/Bloom.dll").create();
+        source.getChildFile ("Bloom/Bloom.dll").replaceWithText ("new");
+        source.getChildFile ("Bloom/presets/a.xml").create();
+        folder.createDirectory();
+    }
+};
+
+TEST_F (Placement, FolderReplacesTheEarlierOneWhole)
+{
+    folder.getChildFile ("Bloom/stale.dll").create();
+    juce::File placed;
+
+    ASSERT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom"), folder, placed).wasOk());
+    EXPECT_EQ (placed, folder.getChildFile ("Bloom"));
+    EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll", "Bloom/presets", "Bloom/presets/a.xml" }));
+    EXPECT_EQ (folder.getChildFile ("Bloom/Bloom.dll").loadFileAsString(), "new");
+    EXPECT_TRUE (source.getChildFile ("Bloom/Bloom.dll").existsAsFile());
+}
+
+TEST_F (Placement, SingleFileReplacesOneOfTheSameName)
+{
+    folder.getChildFile ("Bloom.dll").replaceWithText ("old");
+    source.getChildFile ("Bloom.dll").replaceWithText ("new");
+    juce::File placed;
+
+    ASSERT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom.dll"), folder, placed).wasOk());
+    EXPECT_EQ (folder.getChildFile ("Bloom.dll").loadFileAsString(), "new");
+    EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom.dll" }));
+}
+
+TEST_F (Placement, LinkInTheSourceFailsAndKeepsTheEarlierEntry)
+{
+    const auto secret = root.getChildFile ("secret.txt");
+    secret.replaceWithText ("private");
+    juce::File::createSymbolicLink (source.getChildFile ("Bloom/secret"), secret.getFullPathName(), true);
+    folder.getChildFile ("Bloom/Bloom.dll").create();
+    folder.getChildFile ("Bloom/Bloom.dll").replaceWithText ("old");
+    juce::File placed;
+
+    EXPECT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom"), folder, placed).failed());
+    EXPECT_EQ (placed, juce::File());
+    EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll" }));
+    EXPECT_EQ (folder.getChildFile ("Bloom/Bloom.dll").loadFileAsString(), "old");
+}
+
+TEST_F (Placement, RemovingALinkLeavesWhatItPointsTo)
+{
+    const auto kept = root.getChildFile ("kept");
+    kept.getChildFile ("file.txt").create();
+    const auto link = folder.getChildFile ("link");
+    juce::File::createSymbolicLink (link, kept.getFullPathName(), true);
+
+    EXPECT_TRUE (FilePlacement::removeTree (link));
+    EXPECT_FALSE (link.isSymbolicLink());
+    EXPECT_TRUE (kept.getChildFile ("file.txt").existsAsFile());
+}
+
+TEST (DownloadFolders, TakeTheFirstFreeNameAndGoWithTheirContent)
+{
+    const auto parent = makeTempFolder ("downloads");
+    parent.getChildFile ("download").createDirectory();
+    parent.getChildFile ("download2").createDirectory();
+
+    auto folder = DownloadFolder::create (parent);
+    ASSERT_NE (folder, nullptr);
+    const auto made = folder->getFolder();
+    EXPECT_EQ (made, parent.getChildFile ("download3"));
+
+    made.getChildFile ("asset.zip").replaceWithText ("bytes");
+    made.getChildFile ("unpacked/a.txt").create();
+    folder.reset();
+
+    EXPECT_FALSE (made.exists());
+    EXPECT_TRUE (parent.getChildFile ("download").isDirectory());
+}
