@@ -8,15 +8,38 @@
 
 namespace
 {
+// Keys of an asset object in the store's JSON, made once: a key made from text on every look-up
+// costs a lock and a search of the framework's string pool.
+const juce::Identifier authorKey { "author" };
+// The store spells the key of an asset's bundle list this way.
+const juce::Identifier bundleListKey { "bundels" };
+const juce::Identifier categoryKey { "category" };
+const juce::Identifier createdAtKey { "created_at" };
+const juce::Identifier descriptionKey { "description" };
+const juce::Identifier ffglIdKey { "ffgl_id" };
+const juce::Identifier imagesKey { "images" };
+const juce::Identifier isTryableKey { "is_tryable" };
+const juce::Identifier nameKey { "name" };
+const juce::Identifier numParametersKey { "num_parameters" };
+const juce::Identifier priceKey { "price" };
+const juce::Identifier scopesKey { "scopes" };
+const juce::Identifier slugKey { "slug" };
+const juce::Identifier sortKey { "sort" };
+const juce::Identifier spriteKey { "sprite" };
+const juce::Identifier tagsKey { "tags" };
+const juce::Identifier thumbnailKey { "thumbnail" };
+const juce::Identifier thumbnailLargeKey { "thumbnail_large" };
+const juce::Identifier typeKey { "type" };
+const juce::Identifier typeDisplayKey { "type_display" };
+const juce::Identifier versionKey { "version" };
+const juce::Identifier videosKey { "videos" };
+
 using BundleList = juce::Array<std::shared_ptr<Bundle>>;
 using ComesBefore = std::function<bool (const Bundle&, const Bundle&)>;
 
 constexpr const char* wireKinds[] = { "wire_effect", "wire_source", "wire_mixer" };
 constexpr const char* pluginKinds[] = { "plugin_effect", "plugin_source", "plugin_mixer" };
 constexpr const char* footageKind = "footage";
-
-// The store spells the key of an asset's bundle list this way.
-constexpr const char* bundleListKey = "bundels";
 
 constexpr const char* windowsPlatform = "win64";
 constexpr const char* macPlatform = "macOs";
@@ -120,27 +143,27 @@ void Plugin::parse (const juce::var& json)
     using namespace cataloguejson;
 
     parseTexts (json);
-    thumbnail = readWebUrl (json["thumbnail"]);
-    thumbnailLarge = readWebUrl (json["thumbnail_large"]);
-    sprite = readWebUrl (json["sprite"]);
-    sort = readLeadingInt (json["sort"]);
-    videos = stringArrayFromVar (json["videos"]);
-    tags = stringArrayFromVar (json["tags"]);
-    images = stringArrayFromVar (json["images"]);
-    scopes = stringArrayFromVar (json["scopes"]);
-    tryable = readBool (json["is_tryable"]);
-    category = readText (json["category"]);
-    price = readInt (json["price"]);
+    thumbnail = readWebUrl (json[thumbnailKey]);
+    thumbnailLarge = readWebUrl (json[thumbnailLargeKey]);
+    sprite = readWebUrl (json[spriteKey]);
+    sort = readLeadingInt (json[sortKey]);
+    videos = stringArrayFromVar (json[videosKey]);
+    tags = stringArrayFromVar (json[tagsKey]);
+    images = stringArrayFromVar (json[imagesKey]);
+    scopes = stringArrayFromVar (json[scopesKey]);
+    tryable = readBool (json[isTryableKey]);
+    category = readText (json[categoryKey]);
+    price = readInt (json[priceKey]);
     priceText = formatPrice (price);
 
     // A reply without the author leaves the name of an earlier one.
-    const auto& author = json["author"];
+    const auto& author = json[authorKey];
 
     if (! author.isVoid())
-        authorName = readText (author["name"]);
+        authorName = readText (author[nameKey]);
 
-    numParameters = readInt (json["num_parameters"]);
-    createdAt = readMilliseconds (json["created_at"]);
+    numParameters = readInt (json[numParametersKey]);
+    createdAt = readMilliseconds (json[createdAtKey]);
     parseBundles (json[bundleListKey]);
     sendChanged();
 }
@@ -149,12 +172,12 @@ void Plugin::parseTexts (const juce::var& json)
 {
     using cataloguejson::readText;
 
-    name = readText (json["name"]);
-    slug = readText (json["slug"]);
-    type = readText (json["type"]);
-    ffglId = readText (json["ffgl_id"]);
-    typeDisplay = readText (json["type_display"]);
-    description = readText (json["description"]);
+    name = readText (json[nameKey]);
+    slug = readText (json[slugKey]);
+    type = readText (json[typeKey]);
+    ffglId = readText (json[ffglIdKey]);
+    typeDisplay = readText (json[typeDisplayKey]);
+    description = readText (json[descriptionKey]);
 }
 
 void Plugin::parseBundles (const juce::var& list)
@@ -166,8 +189,8 @@ void Plugin::parseBundles (const juce::var& list)
 
     for (const auto& element : *elements)
     {
-        const auto bundleScopes = stringArrayFromVar (element["scopes"]);
-        const auto versionText = cataloguejson::readText (element["version"]);
+        const auto bundleScopes = stringArrayFromVar (element[scopesKey]);
+        const auto versionText = cataloguejson::readText (element[versionKey]);
 
         if (versionText.isEmpty())
             continue;

@@ -7,6 +7,10 @@
 
 namespace
 {
+// Keys of the store's replies, made once rather than on every look-up.
+const juce::Identifier dataKey { "data" };
+const juce::Identifier idKey { "id" };
+
 constexpr int httpOk = 200;
 constexpr int fewestAssetsForTags = 6;
 constexpr int maxTagDraws = 10;
@@ -19,7 +23,7 @@ bool succeeded (const Response& response)
 
 const juce::Array<juce::var>* dataArray (const juce::var& reply)
 {
-    return reply["data"].getArray();
+    return reply[dataKey].getArray();
 }
 
 juce::Random& threadRandom()
@@ -106,17 +110,17 @@ std::pair<std::shared_ptr<Plugin>, bool> PluginManager::getOrCreatePlugin (const
     auto plugin = std::make_shared<Plugin> (id);
     plugin->addListener (this);
     plugins.add (plugin);
+    pluginsById.emplace (id, plugin);
     listeners.call ([&plugin] (Listener& l) { l.assetAdded (plugin); });
     return { plugin, true };
 }
 
 std::shared_ptr<Plugin> PluginManager::findPlugin (const juce::String& id) const
 {
-    for (const auto& plugin : plugins)
-        if (plugin->getId() == id)
-            return plugin;
-
-    return {};
+    // Ids never change and assets are never removed, so an index by id always agrees with the
+    // list; a scan per element would make a full catalogue quadratic.
+    const auto found = pluginsById.find (id);
+    return found != pluginsById.end() ? found->second : nullptr;
 }
 
 std::shared_ptr<Plugin> PluginManager::findPluginBySlug (const juce::String& slug) const
@@ -169,7 +173,7 @@ bool PluginManager::isInstalling() const
 std::shared_ptr<Plugin> PluginManager::mergeAsset (const juce::var& json, bool& created)
 {
     created = false;
-    const auto id = cataloguejson::readText (json["id"]);
+    const auto id = cataloguejson::readText (json[idKey]);
 
     // Without an id there is nothing to merge into: such an element would become an asset that no
     // later reply can ever update.
@@ -269,7 +273,7 @@ void PluginManager::handleRelatedReply (const Response& response)
     if (succeeded (response))
         if (const auto* elements = dataArray (response.getJson()))
             for (const auto& element : *elements)
-                ids.add (cataloguejson::readText (element["id"]));
+                ids.add (cataloguejson::readText (element[idKey]));
 
     listeners.call ([&ids] (Listener& l) { l.relatedAssetsLoaded (ids); });
 }

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 /** The catalogue: every asset the program knows, one shared Plugin per asset id for the whole run.
@@ -88,6 +89,7 @@ private:
     std::shared_ptr<Request> relatedRequest;
     juce::Array<std::shared_ptr<Request>> assetRequests;
     juce::Array<std::shared_ptr<Plugin>> plugins;
+    std::unordered_map<juce::String, std::shared_ptr<Plugin>> pluginsById;
 
     JUCE_DECLARE_NON_COPYABLE (PluginManager)
 };
