@@ -28,25 +28,28 @@ TEST (Settings, LivesInTheDataFolderAndSavesOnceAfterAQuietSecond)
     EXPECT_EQ ("1c0", fileMode (getAppDataFolder()));
 
     auto* properties = settings->getProperties();
-    EXPECT_EQ (0, properties->getIntValue (Settings::launchCountKey, 0));
     EXPECT_EQ ("0", properties->getValue (Settings::expiresAtKey, "0"));
     EXPECT_FALSE (properties->getBoolValue (Settings::advancedFeaturesKey, false));
 
-    properties->setValue (Settings::launchCountKey, 1);
+    // Other tests may have saved the file already: watch for the next version of it.
+    const auto before = file.getLastModificationTime();
+    const auto launches = properties->getIntValue (Settings::launchCountKey, 0) + 1;
+    properties->setValue (Settings::launchCountKey, launches);
     properties->setValue (Settings::activeApplicationKey, "Arena");
-    EXPECT_FALSE (file.existsAsFile());
 
-    // The first file that appears must already hold both changes: they were saved together.
-    ASSERT_TRUE (waitUntil ([&] { return file.existsAsFile(); }, 5000));
+    // The first new version must already hold both changes: they were saved together.
+    ASSERT_TRUE (waitUntil ([&] { return file.existsAsFile() && file.getLastModificationTime() != before; }, 5000));
     const auto xml = juce::parseXML (file);
     ASSERT_NE (nullptr, xml);
     EXPECT_EQ ("PROPERTIES", xml->getTagName());
-    EXPECT_NE (nullptr, xml->getChildByAttribute ("name", "launch_count"));
+    const auto* savedCount = xml->getChildByAttribute ("name", "launch_count");
+    ASSERT_NE (nullptr, savedCount);
+    EXPECT_EQ (juce::String (launches), savedCount->getStringAttribute ("val"));
     EXPECT_NE (nullptr, xml->getChildByAttribute ("name", "active_application"));
     EXPECT_EQ ("180", fileMode (file));
 
     juce::PropertiesFile reread (file, Settings::createOptions());
-    EXPECT_EQ (1, reread.getIntValue (Settings::launchCountKey));
+    EXPECT_EQ (launches, reread.getIntValue (Settings::launchCountKey));
     EXPECT_EQ ("Arena", reread.getValue (Settings::activeApplicationKey));
 }
 
