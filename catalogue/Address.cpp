@@ -4,7 +4,7 @@
 
 std::shared_ptr<Address> Address::fromVar (const juce::var& json)
 {
-    if (! json.isObject())
+    if (json.getDynamicObject() == nullptr)
         return {};
 
     auto result = std::make_shared<Address>();

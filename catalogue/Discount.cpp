@@ -4,7 +4,7 @@
 
 std::shared_ptr<Discount> Discount::fromVar (const juce::var& json)
 {
-    if (! json.isObject())
+    if (json.getDynamicObject() == nullptr)
         return {};
 
     const auto typeText = cataloguejson::readText (json["type"]);

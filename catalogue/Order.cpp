@@ -4,7 +4,7 @@
 
 std::shared_ptr<Order> Order::fromVar (const juce::var& json)
 {
-    if (! json.isObject())
+    if (json.getDynamicObject() == nullptr)
         return {};
 
     auto result = std::make_shared<Order>();

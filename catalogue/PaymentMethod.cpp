@@ -23,7 +23,7 @@ const std::map<juce::String, PaymentMethod::Type>& typesByKey()
 
 std::shared_ptr<PaymentMethod> PaymentMethod::fromVar (const juce::var& json)
 {
-    if (! json.isObject())
+    if (json.getDynamicObject() == nullptr)
         return {};
 
     auto result = std::make_shared<PaymentMethod>();
@@ -35,7 +35,7 @@ std::shared_ptr<PaymentMethod> PaymentMethod::fromVar (const juce::var& json)
 
 void PaymentMethod::parseCard (const juce::var& card)
 {
-    if (! card.isObject())
+    if (card.getDynamicObject() == nullptr)
         return;
 
     brand = cataloguejson::readText (card["brand"]);
