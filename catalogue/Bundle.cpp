@@ -1,6 +1,10 @@
 #include "catalogue/Bundle.h"
 
 #include "catalogue/CatalogueJson.h"
+#include "catalogue/FilePlacement.h"
+#include "catalogue/Plugin.h"
+
+#include <spdlog/spdlog.h>
 
 namespace
 {
@@ -31,4 +35,39 @@ void Bundle::parse (const juce::var& json, const juce::String&)
 bool Bundle::hasMinimumHostVersion() const
 {
     return versionNotEquals (minimumHostVersion, {});
+}
+
+juce::String Bundle::install (const juce::File& folder)
+{
+    return installFrom (installPath, folder);
+}
+
+juce::String Bundle::installFrom (const juce::File& source, const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return "not a directory";
+
+    if (source == juce::File() || ! source.exists())
+        return "bundle doesn't exist";
+
+    const auto isFolder = source.isDirectory();
+    juce::File placed;
+    const auto result = FilePlacement::placeCopy (source, folder, placed);
+
+    if (result.failed())
+    {
+        spdlog::warn ("Bundle copy failed: {}", result.getErrorMessage().toStdString());
+        return isFolder ? "failed to move bundle" : "failed to copy download to scope folder";
+    }
+
+    installPath = placed;
+    return {};
+}
+
+juce::String Bundle::uninstall()
+{
+    if (auto owner = getPlugin())
+        return owner->uninstall (shared_from_this());
+
+    return "Plugin not found.";
 }

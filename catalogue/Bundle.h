@@ -49,6 +49,17 @@ public:
     const juce::File& getDownloadFile() const { return downloadFile; }
     void setDownloadFile (const juce::File& file) { downloadFile = file; }
 
+    /** Copies the installed content into the folder and points the install path at the copy. An
+        error text, empty on success; on failure the install path stays as it was. */
+    juce::String install (const juce::File& folder);
+
+    /** Copies the source into the folder and records the copy as where the bundle is installed. The
+        install path is set only once the copy is complete and in place. */
+    juce::String installFrom (const juce::File& source, const juce::File& folder);
+
+    /** The owning asset's uninstall of this bundle. */
+    juce::String uninstall();
+
 private:
     std::weak_ptr<Plugin> plugin;
     juce::String scope;

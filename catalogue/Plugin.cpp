@@ -1,8 +1,21 @@
 #include "catalogue/Plugin.h"
 
 #include "catalogue/ActiveHostProvider.h"
+#include "catalogue/BundleInstaller.h"
 #include "catalogue/CatalogueJson.h"
+#include "catalogue/DownloadAddress.h"
+#include "catalogue/DownloadFolder.h"
+#include "catalogue/FilePlacement.h"
+#include "catalogue/InstallFolders.h"
+#include "catalogue/PathSafety.h"
 #include "catalogue/PriceText.h"
+#include "platform/SpecialFolders.h"
+#include "service/AppDataFolder.h"
+#include "service/Endpoints.h"
+#include "service/RequestPool.h"
+#include "service/Settings.h"
+
+#include <spdlog/spdlog.h>
 
 #include <functional>
 
@@ -45,6 +58,40 @@ constexpr const char* windowsPlatform = "win64";
 constexpr const char* macPlatform = "macOs";
 constexpr const char* generationSix = "resolume6";
 constexpr const char* generationSeven = "resolume7";
+
+constexpr int httpOk = 200;
+constexpr int httpFound = 302;
+constexpr const char* locationHeader = "Location";
+constexpr const char* archiveExtension = ".zip";
+constexpr const char* footageDownloadExtension = ".download";
+constexpr const char* downloadFailedText = "Failed to download bundle.";
+
+bool answeredWithRedirect (const Response& response)
+{
+    // A redirect without a body ends as a failed download, which keeps the status as the previous one.
+    return response.getStatus() == httpFound || (response.getStatus() == 0 && response.getPreviousStatus() == httpFound);
+}
+
+juce::String headerValue (const juce::StringPairArray& headers, const juce::String& name)
+{
+    for (const auto& key : headers.getAllKeys())
+        if (key.equalsIgnoreCase (name))
+            return headers[key];
+
+    return {};
+}
+
+juce::File footageBaseFolder()
+{
+    auto* settings = Settings::getInstance();
+    const auto path = settings != nullptr ? settings->getFootagePath() : juce::String();
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : SpecialFolders::getDocumentsFolder();
+}
+
+std::string utf8 (const juce::String& text)
+{
+    return text.toStdString();
+}
 
 template <size_t count>
 bool isOneOf (const juce::String& text, const char* const (&kinds)[count])
@@ -120,6 +167,15 @@ std::shared_ptr<Bundle> firstAfterInsertion (const BundleList& candidates, const
 
 Plugin::Plugin (const juce::String& assetId) : id (assetId)
 {
+}
+
+Plugin::~Plugin()
+{
+    if (downloadRequest != nullptr)
+    {
+        downloadRequest->removeListener (this);
+        downloadRequest->cancel();
+    }
 }
 
 void Plugin::addListener (Listener* listener)
@@ -213,6 +269,12 @@ void Plugin::setRating (const Rating& rating)
 {
     userRating = rating;
     sendChanged();
+}
+
+void Plugin::setRecordedIdentity (const juce::String& recordedName, const juce::String& recordedType)
+{
+    name = recordedName;
+    type = recordedType;
 }
 
 bool Plugin::isWire() const
@@ -347,4 +409,266 @@ std::shared_ptr<Bundle> Plugin::getUpdateBundle (const juce::String& target, con
 
     const auto best = getBestBundle (target, hostVersion);
     return best != nullptr && best != installed ? best : nullptr;
+}
+
+void Plugin::install (std::shared_ptr<Bundle> bundle)
+{
+    if (bundle == nullptr)
+        return;
+
+    // The asset's own bundle takes the install, so that what is placed is recorded where the catalogue
+    // and the local database look.
+    if (auto own = findBundle (bundle->getScope(), bundle->getVersion()))
+        bundle = own;
+
+    // Also while the host install waits in a modal dialog: a second install would take the folder
+    // of the first from under it.
+    if (isInstalling())
+    {
+        listeners.call ([this, &bundle] (Listener& l) { l.installStarted (this, bundle.get()); });
+        listeners.call ([this, &bundle] (Listener& l) { l.installFinished (this, bundle.get(), "Already downloading."); });
+        return;
+    }
+
+    currentBundle = bundle;
+    redirectFollowed = false;
+    listeners.call ([this, &bundle] (Listener& l) { l.installStarted (this, bundle.get()); });
+
+    auto refusal = refusalFor (bundle);
+
+    if (refusal.isEmpty())
+        refusal = startDownload (bundle);
+
+    if (refusal.isNotEmpty())
+        finishInstall (refusal);
+}
+
+juce::String Plugin::refusalFor (const std::shared_ptr<Bundle>& bundle) const
+{
+    if (isPluginOrWire() && bundle->isInstalled())
+        return "Already installed.";
+
+    if (findBundle (bundle->getScope(), bundle->getVersion()) == nullptr)
+        return "Bundle not for this plugin.";
+
+    auto* installer = BundleInstaller::getCurrent();
+
+    if (installer == nullptr || ! installer->canInstall (bundle))
+        return "Cannot install bundle.";
+
+    // Both name files and folders on the user's disk.
+    if (! isPlainPathComponent (id))
+        return "Invalid asset id.";
+
+    if (isFootage() && ! isPlainPathComponent (slug))
+        return "Invalid asset slug.";
+
+    if (! isAllowedDownloadAddress (bundle->getUrl()))
+    {
+        spdlog::warn ("Refused bundle address of {}", utf8 (id));
+        return downloadFailedText;
+    }
+
+    return {};
+}
+
+juce::String Plugin::startDownload (const std::shared_ptr<Bundle>& bundle)
+{
+    downloadFolder = DownloadFolder::create (getAppDataFolder());
+
+    if (downloadFolder == nullptr)
+        return "Failed to create download folder.";
+
+    const auto archive = isFootage() ? prepareFootageArchive()
+                                     : downloadFolder->getFolder().getChildFile (id + archiveExtension);
+
+    if (archive == juce::File())
+        return "Failed to create footage folder.";
+
+    bundle->setDownloadFile (archive);
+    downloadedBytes = 0;
+    totalBytes = 0;
+    downloadRequest = endpoints::createDownloadRequest (bundle->getUrl(), archive);
+    downloadRequest->addListener (this)->start();
+    return {};
+}
+
+juce::File Plugin::prepareFootageArchive()
+{
+    const auto folder = footageBaseFolder().getChildFile (slug);
+
+    if (! folder.isDirectory())
+    {
+        if (folder.createDirectory().failed())
+            return {};
+
+        createdFootageFolder = folder;
+    }
+
+    return folder.getChildFile (slug + footageDownloadExtension);
+}
+
+void Plugin::cancelDownload()
+{
+    if (downloadRequest != nullptr)
+        downloadRequest->cancel();
+}
+
+void Plugin::requestProgress (std::shared_ptr<Request> request, juce::int64 bytesDone, juce::int64 bytesTotal)
+{
+    if (request != downloadRequest)
+        return;
+
+    downloadedBytes = bytesDone;
+    totalBytes = juce::jmax (bytesDone, bytesTotal);
+}
+
+void Plugin::requestFinished (std::shared_ptr<Request> request, std::shared_ptr<Response> response)
+{
+    if (request == nullptr || request != downloadRequest || response == nullptr)
+        return;
+
+    downloadRequest.reset();
+
+    const auto failed = ! response->isOk();
+    const auto message = failed ? (response->getErrorMessage().isEmpty() ? juce::String ("Unknown Error") : response->getErrorMessage())
+                                : juce::String();
+    spdlog::info ("Downlaod done, httpCode: {}, result: {}, message: {}, errorCode: {} ", response->getStatus(),
+                  failed ? "fail" : "ok", utf8 (message), response->getErrorKind());
+
+    const auto location = headerValue (response->getHeaders(), locationHeader);
+
+    // Only the store's own answer may redirect: a chain of redirects elsewhere is the request's to follow.
+    if (! redirectFollowed && answeredWithRedirect (*response) && location.isNotEmpty())
+    {
+        redirectFollowed = true;
+        followRedirect (resolveRedirectLocation (request->getUrl(), location));
+        return;
+    }
+
+    handleDownloadEnd (*response);
+}
+
+void Plugin::followRedirect (const juce::URL& target)
+{
+    if (! isAllowedDownloadAddress (target))
+    {
+        spdlog::warn ("Refused bundle redirect of {}", utf8 (id));
+        finishInstall (downloadFailedText);
+        return;
+    }
+
+    downloadedBytes = 0;
+    totalBytes = 0;
+
+    // A plain request: the address the store names is not ours, so it gets none of our headers.
+    downloadRequest = RequestPool::getInstance()->createRequest (target);
+    downloadRequest->setMethod (Request::Get);
+    downloadRequest->setResponseKind (Request::File);
+    downloadRequest->setTargetFile (currentBundle->getDownloadFile(), false);
+    downloadRequest->addListener (this)->start();
+}
+
+void Plugin::handleDownloadEnd (const Response& response)
+{
+    if (! response.isOk() || response.getStatus() != httpOk)
+    {
+        finishInstall (downloadFailedText);
+        return;
+    }
+
+    auto* installer = BundleInstaller::getCurrent();
+    const auto error = installer != nullptr ? installer->install (currentBundle) : juce::String ("Cannot install bundle.");
+
+    if (error.isNotEmpty())
+    {
+        finishInstall (error);
+        return;
+    }
+
+    const auto* host = ActiveHostProvider::getCurrent();
+    spdlog::info ("Installed version: {} deployment_target: {} active_target: {} ",
+                  utf8 (versionToString (currentBundle->getVersion())),
+                  utf8 (versionToString (currentBundle->getMinimumHostVersion())),
+                  utf8 (host != nullptr ? versionToString (host->getActiveVersion()) : juce::String()));
+    sendChanged();
+    finishInstall ({});
+}
+
+void Plugin::finishInstall (const juce::String& message)
+{
+    auto bundle = std::move (currentBundle);
+
+    if (message.isNotEmpty() && bundle != nullptr && downloadFolder != nullptr)
+        discardFailedDownload (*bundle);
+
+    downloadFolder.reset();
+    createdFootageFolder = juce::File();
+    listeners.call ([this, &bundle, &message] (Listener& l) { l.installFinished (this, bundle.get(), message); });
+}
+
+void Plugin::discardFailedDownload (const Bundle& bundle)
+{
+    // The download folder goes with its holder; only a footage download lies elsewhere.
+    const auto download = bundle.getDownloadFile();
+
+    if (isFootage() && download.hasFileExtension (footageDownloadExtension))
+        download.deleteFile();
+
+    if (createdFootageFolder != juce::File() && createdFootageFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+        createdFootageFolder.deleteFile();
+}
+
+juce::String Plugin::uninstall (std::shared_ptr<Bundle> bundle)
+{
+    if (bundle == nullptr)
+        return "Bundle not found.";
+
+    const auto own = findBundle (bundle->getScope(), bundle->getVersion());
+
+    if (own == nullptr)
+        return "Bundle not for this plugin.";
+
+    if (! own->isInstalled())
+        return "Bundle not installed.";
+
+    if (isPluginOrWire())
+    {
+        const auto removal = removalFor (*own);
+
+        if (removal != juce::File() && ! FilePlacement::removeTree (removal))
+            return "Failed to delete bundle.";
+    }
+
+    own->setInstallPath ({});
+    sendChanged();
+    listeners.call ([this, &own] (Listener& l) { l.pluginUninstalled (this, own.get()); });
+    return {};
+}
+
+juce::File Plugin::removalFor (const Bundle& bundle) const
+{
+    const auto path = bundle.getInstallPath();
+    auto removal = isWire() ? path.getParentDirectory() : path;
+
+    // Bundles of other deployment targets may share the asset's Wire folder, or even the same files:
+    // what another installed bundle still uses stays.
+    if (isWire() && isUsedByAnotherBundle (removal, bundle))
+        removal = path;
+
+    if (isUsedByAnotherBundle (removal, bundle))
+        return {};
+
+    const auto ownFolder = isWire() ? getWirePatchFolder() : getAppDataFolder();
+    return liesInside (removal, ownFolder) ? removal : juce::File();
+}
+
+bool Plugin::isUsedByAnotherBundle (const juce::File& path, const Bundle& bundle) const
+{
+    for (const auto& other : bundles)
+        if (other.get() != &bundle && other->isInstalled()
+            && (other->getInstallPath() == path || other->getInstallPath().isAChildOf (path)))
+            return true;
+
+    return false;
 }

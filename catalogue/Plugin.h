@@ -2,16 +2,20 @@
 
 #include "catalogue/Bundle.h"
 #include "catalogue/Rating.h"
+#include "service/Request.h"
 #include "service/Version.h"
 
 #include <juce_core/juce_core.h>
 
 #include <memory>
 
+class DownloadFolder;
+
 /** One asset of the store: an FFGL plug-in, a Wire patch or a footage pack, with its downloadable
     bundles. Made only by the catalogue manager, which keeps it for the life of the program; later
     data for the same id updates the same object. Held through shared pointers. Main thread only. */
-class Plugin : public std::enable_shared_from_this<Plugin>
+class Plugin : public std::enable_shared_from_this<Plugin>,
+               public Request::Listener
 {
 public:
     /** Everything that observes an asset. The pointers are the asset itself and one of its bundles. */
@@ -30,6 +34,8 @@ public:
     };
 
     explicit Plugin (const juce::String& id);
+    /** Cancels a download that still runs. */
+    ~Plugin() override;
 
     /** Fills the asset from one asset object of the store's JSON, then tells the listeners. */
     void parse (const juce::var& json);
@@ -70,6 +76,9 @@ public:
     void setOwned (bool isOwnedNow);
     /** Copies the rating and tells the listeners. */
     void setRating (const Rating& rating);
+    /** The name and kind the local record of installed bundles keeps, set before the catalogue
+        arrives; nobody is told. */
+    void setRecordedIdentity (const juce::String& recordedName, const juce::String& recordedType);
 
     bool isWire() const;
     bool isPluginOrWire() const;
@@ -83,6 +92,24 @@ public:
 
     /** Whether an install of one of its bundles is under way. */
     bool isInstalling() const { return currentBundle != nullptr; }
+
+    /** Starts installing the bundle: its archive is downloaded into a fresh folder and then placed
+        by the current BundleInstaller. Listeners hear installStarted now and installFinished when it
+        ends, with an empty message on success. */
+    void install (std::shared_ptr<Bundle> bundle);
+    /** Cancels a running download; the install then ends as a failed download. */
+    void cancelDownload();
+    /** Bytes of the running download so far, and its expected total (never below the bytes so far). */
+    juce::int64 getDownloadedBytes() const { return downloadedBytes; }
+    juce::int64 getTotalBytes() const { return totalBytes; }
+
+    /** Deletes what the install of the bundle placed, as far as it lies in the program's own folders
+        and no other installed bundle of the asset uses it, then forgets the install and tells the
+        listeners. An error text, empty on success. */
+    juce::String uninstall (std::shared_ptr<Bundle> bundle);
+
+    void requestProgress (std::shared_ptr<Request> request, juce::int64 bytesDone, juce::int64 bytesTotal) override;
+    void requestFinished (std::shared_ptr<Request> request, std::shared_ptr<Response> response) override;
 
     /** "Windows" and "MacOs", as far as the bundles' scopes name them. */
     juce::StringArray getPlatforms() const;
@@ -104,6 +131,17 @@ private:
     void parseTexts (const juce::var& json);
     void parseBundles (const juce::var& list);
     void sendChanged();
+
+    juce::String refusalFor (const std::shared_ptr<Bundle>& bundle) const;
+    juce::String startDownload (const std::shared_ptr<Bundle>& bundle);
+    juce::File prepareArchive();
+    juce::File prepareFootageArchive();
+    void followRedirect (const juce::URL& target);
+    void handleDownloadEnd (const Response& response);
+    void finishInstall (const juce::String& message);
+    void discardFailedDownload (const Bundle& bundle);
+    juce::File removalFor (const Bundle& bundle) const;
+    bool isUsedByAnotherBundle (const juce::File& path, const Bundle& bundle) const;
 
     juce::ListenerList<Listener> listeners;
     const juce::String id;
@@ -130,8 +168,14 @@ private:
     bool tryable = false;
     Rating userRating;
     juce::String category;
-    std::shared_ptr<Bundle> currentBundle;  ///< the bundle being installed, set by the install road
+    juce::int64 downloadedBytes = 0;
+    juce::int64 totalBytes = 0;
+    std::unique_ptr<DownloadFolder> downloadFolder;
+    juce::File createdFootageFolder;  ///< made for the running footage download, removed if it stays empty
+    std::shared_ptr<Bundle> currentBundle;  ///< the bundle being installed
     juce::Array<std::shared_ptr<Bundle>> bundles;
+    std::shared_ptr<Request> downloadRequest;
+    bool redirectFollowed = false;  ///< the store's redirect is followed once per install
 
     JUCE_DECLARE_NON_COPYABLE (Plugin)
 };
