@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueJson.h"
 
+#include <cmath>
 #include <limits>
 
 namespace cataloguejson
@@ -7,6 +8,7 @@ namespace cataloguejson
 namespace
 {
 constexpr juce::int64 millisecondsPerSecond = 1000;
+constexpr juce::int64 decimalBase = 10;
 
 template <typename IntType>
 IntType saturate (double value)
@@ -74,7 +76,7 @@ int readLeadingInt (const juce::var& value)
 
     while (juce::CharacterFunctions::isDigit (*text))
     {
-        magnitude = juce::jmin (ceiling, magnitude * 10 + (*text - '0'));
+        magnitude = juce::jmin (ceiling, magnitude * decimalBase + (*text - '0'));
         ++text;
     }
 

@@ -3,6 +3,7 @@
 namespace
 {
 constexpr int centsPerEuro = 100;
+constexpr int centDigits = 2;
 constexpr juce::juce_wchar euroSign = 0x20ac;
 }
 
@@ -12,5 +13,5 @@ juce::String formatPrice (int cents)
         return "FREE";
 
     return juce::String::charToString (euroSign) + " " + juce::String (cents / centsPerEuro) + "."
-           + juce::String (cents % centsPerEuro).paddedLeft ('0', 2);
+           + juce::String (cents % centsPerEuro).paddedLeft ('0', centDigits);
 }
