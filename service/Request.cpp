@@ -252,6 +252,13 @@ void Request::readBody (juce::InputStream& input)
 {
     response->body = input.readEntireStreamAsString();
 
+    // A body cut short by cancel is no reply to judge, nor a failure worth a log line.
+    if (cancelled)
+    {
+        setError (Response::cancelled, canceledText);
+        return;
+    }
+
     if (responseKind != Json)
         return;
 

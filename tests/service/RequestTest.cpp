@@ -238,6 +238,23 @@ TEST_F (RequestTest, CancellingAStalledDownloadEndsItAndDeletesTheFile)
     EXPECT_LE (listener.progress.back().done, (juce::int64) (2 * Request::chunkSize));
 }
 
+TEST_F (RequestTest, AJsonReplyCancelledMidBodyEndsAsCancelled)
+{
+    FakeReply stalling = FakeReply::json ("{\"data\": [" + std::string (downloadSize, ' ') + "]}");
+    stalling.stallAfter = Request::chunkSize;
+    server.on ("GET", "/stall", stalling);
+
+    RecordingListener listener;
+    auto request = make ("/stall");
+    request->addListener (&listener)->start();
+    ASSERT_TRUE (waitUntil ([&] { return server.stalled() == 1; }));
+    request->cancel();
+    ASSERT_TRUE (listener.waitForFinish());
+
+    EXPECT_EQ (Response::cancelled, listener.response->getErrorKind());
+    EXPECT_EQ ("Request canceled", listener.response->getErrorMessage());
+}
+
 TEST_F (RequestTest, ARequestCancelledBeforeItsWorkerStartsNeverReachesTheNetwork)
 {
     FakeReply stalling = FakeReply::text (makeBody (downloadSize), "application/zip");
