@@ -1,5 +1,7 @@
 #include "service/RequestJob.h"
 
+#include "service/SecretFilter.h"
+
 #include <spdlog/spdlog.h>
 
 namespace
@@ -110,6 +112,7 @@ void RequestJob::writeLogLine (double elapsedMs) const
     logger->error ("executed: '{}' in: {} ms, status: {}", request->describeForLog().toStdString(), elapsedMs,
                    statusText.toStdString());
 
+    // A reply that failed to parse may still carry tokens, as a cut-short sign-in reply does.
     if (response->getBody().isNotEmpty())
-        logger->error ("data: {}", response->getBody().toStdString());
+        logger->error ("data: {}", SecretFilter::redact (response->getBody()).toStdString());
 }
