@@ -3,17 +3,16 @@
 #include "service/AccessToken.h"
 #include "service/ServiceConfig.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/ReplyGate.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <future>
 
 using zentrova::test::FakeReply;
 using zentrova::test::FakeServer;
+using zentrova::test::ReplyGate;
 using zentrova::test::waitUntil;
 
 namespace
@@ -38,31 +37,6 @@ juce::String describe (const std::shared_ptr<Order>& order)
 
     return order->getId().isEmpty() ? juce::String ("placeholder") : order->getId() + ":" + juce::String ((int) order->getStatus());
 }
-
-/** Holds a reply back until the test opens the gate. */
-class Gate
-{
-public:
-    static constexpr std::chrono::seconds longestHold { 10 };
-
-    FakeServer::Handler hold (FakeReply reply)
-    {
-        return [this, reply] (const zentrova::test::RecordedRequest&)
-        {
-            arrived = true;
-            opened.wait_for (longestHold);
-            return reply;
-        };
-    }
-
-    void open() { release.set_value(); }
-
-    std::atomic<bool> arrived { false };
-
-private:
-    std::promise<void> release;
-    std::shared_future<void> opened = release.get_future().share();
-};
 
 /** Every notification as one line, in order. */
 class Recorder final : public OrderManagerListener
@@ -263,7 +237,7 @@ TEST_F (Orders, AnswersOfReplacedOrDroppedRequestsAreIgnored)
 {
     openOrder();
 
-    Gate slowUpdate;
+    ReplyGate slowUpdate;
     server.on ("POST", orderPath, slowUpdate.hold (FakeReply::json (orderJson ("cancelled"))));
     manager.updateOrder ({});
     ASSERT_TRUE (waitUntil ([&] { return slowUpdate.arrived.load(); }));
@@ -276,7 +250,7 @@ TEST_F (Orders, AnswersOfReplacedOrDroppedRequestsAreIgnored)
     EXPECT_EQ (recorder.events, juce::StringArray ({ "started", "changed ord_7:0 from placeholder",
                                                      "changed ord_7:2 from ord_7:0", "changed ord_7:0 from ord_7:2" }));
 
-    Gate slowRefresh;
+    ReplyGate slowRefresh;
     server.on ("GET", orderPath, slowRefresh.hold (FakeReply::json (orderJson ("completed"))));
     manager.refreshOrder ({});
     ASSERT_TRUE (waitUntil ([&] { return slowRefresh.arrived.load(); }));
