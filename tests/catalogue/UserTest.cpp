@@ -1,5 +1,6 @@
 #include "catalogue/ApplicationManager.h"
 #include "catalogue/InstallFolders.h"
+#include "catalogue/OwnedAssetMarker.h"
 #include "catalogue/PluginDatabase.h"
 #include "catalogue/PluginManager.h"
 #include "catalogue/User.h"
@@ -646,4 +647,32 @@ TEST_F (SignOut, AnAnswerMeantForTheOldAccountArrivesToNobody)
     EXPECT_EQ (recorder.events, juce::StringArray ({ "loggedOut Your session has ended." }));
     EXPECT_EQ (user->getEmail(), "");
     EXPECT_EQ (owned.changes.size(), ownedBefore + 1);
+}
+
+TEST_F (Account, OwnedAssetsAreMarkedInTheCatalogueAndUnknownOnesAreAdded)
+{
+    const auto known = plugins->getOrCreatePlugin ("101").first;
+    known->parse (juce::JSON::parse (R"({"id": "101", "name": "Kaleido Bloom", "type": "plugin_effect", "description": "Blooms"})"));
+    const auto formerlyOwned = plugins->getOrCreatePlugin ("102").first;
+
+    OwnedAssetMarker marker (*plugins, user->getStore());
+    user->getStore().addListener (&marker);
+    user->getStore().update ({ { "102", "Garden" } });
+    EXPECT_TRUE (formerlyOwned->isOwned());
+
+    server.on ("GET", storePath, FakeReply::json (R"({"data": [{"id": "101", "name": "Kaleido Bloom"}, {"id": "777", "name": "Secret Garden"}]})"));
+    signIn();
+    user->getStore().removeListener (&marker);
+
+    EXPECT_TRUE (known->isOwned());
+    EXPECT_EQ (known->getName(), "Kaleido Bloom");
+    EXPECT_EQ (known->getType(), "plugin_effect");
+    EXPECT_FALSE (formerlyOwned->isOwned());
+
+    const auto added = plugins->findPlugin ("777");
+    ASSERT_NE (added, nullptr);
+    EXPECT_TRUE (added->isOwned());
+    EXPECT_EQ (added->getName(), "Secret Garden");
+    EXPECT_EQ (added->getDescription(), "");
+    EXPECT_EQ (owned.changes[owned.changes.size() - 1], "101,777 | 101,777 | 102");
 }
