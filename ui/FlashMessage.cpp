@@ -1,9 +1,8 @@
 #include "ui/FlashMessage.h"
 
+#include "service/ShutdownSingleton.h"
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
-
-#include <mutex>
 
 namespace
 {
@@ -12,42 +11,11 @@ constexpr int bannerLeft = 216;
 constexpr int bannerTop = 25;
 constexpr int bannerWidthShortfall = 242;
 constexpr int bannerHeight = 25;
-
-enum class InstanceState
-{
-    notMade,
-    making,
-    alive,
-    deleted
-};
-
-std::mutex& instanceLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-InstanceState state = InstanceState::notMade;
-FlashMessage* instance = nullptr;
 }
 
 FlashMessage* FlashMessage::getInstance()
 {
-    {
-        const std::lock_guard<std::mutex> guard (instanceLock());
-
-        if (state != InstanceState::notMade)
-            return state == InstanceState::alive ? instance : nullptr;
-
-        state = InstanceState::making;
-    }
-
-    auto* made = new FlashMessage();
-
-    const std::lock_guard<std::mutex> guard (instanceLock());
-    instance = made;
-    state = InstanceState::alive;
-    return instance;
+    return ShutdownSingleton<FlashMessage>::get ([] { return new FlashMessage(); });
 }
 
 FlashMessage::FlashMessage()
@@ -60,10 +28,7 @@ FlashMessage::~FlashMessage()
 {
     banner.reset();
     queue.clear();
-
-    const std::lock_guard<std::mutex> guard (instanceLock());
-    instance = nullptr;
-    state = InstanceState::deleted;
+    ShutdownSingleton<FlashMessage>::instanceDeleted (this);
 }
 
 void FlashMessage::setClock (Clock newClock)

@@ -1,7 +1,12 @@
+#include "service/ServiceConfig.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/BadgeImageCache.h"
+#include "ui/BadgeManager.h"
+#include "catalogue/ApplicationManager.h"
 #include "ui/CheckoutButton.h"
+#include "ui/ConfigureView.h"
 #include "ui/FlashMessage.h"
 #include "ui/FlatTextButton.h"
 #include "ui/Icon.h"
@@ -9,11 +14,15 @@
 #include "ui/PopupComponent.h"
 #include "ui/SlideButton.h"
 #include "ui/SpriteImage.h"
+#include "ui/StopDialog.h"
+#include "ui/TopBar.h"
 #include "ui/VersionButton.h"
 #include "ui/VideoButton.h"
 #include "ui/WebImage.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -126,6 +135,25 @@ TEST_F (GalleryTest, SmallButtons)
         version.setToggleState (true, juce::dontSendNotification);
         const auto active = shoot (version, juce::String ("version-button-") + name + "-active");
         EXPECT_GT (zentrova::test::countPixels (active, [] (juce::Colour c) { return c.getSaturation() > 0.4f; }), 100);
+    }
+
+    {
+        // The tile looks at the real pointer, so the pointer is moved over it in a window.
+        zentrova::test::ignoreXErrors();
+        VersionButton version ("resolume7");
+        version.setBounds (100, 100, 181, 200);
+        version.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        version.setVisible (true);
+        ASSERT_TRUE (waitUntil ([&] { return version.isShowing() && version.getPeer() != nullptr; }));
+
+        const auto inside = version.getScreenBounds().getCentre();
+        juce::Desktop::setMousePosition (inside);
+        ASSERT_TRUE (waitUntil ([&] { return version.isMouseOver (false); }));
+        const auto hover = shoot (version, "version-button-resolume7-hover");
+        EXPECT_GT (zentrova::test::countPixels (hover, [] (juce::Colour c) { return c.getSaturation() > 0.4f; }), 100);
+        EXPECT_GT (zentrova::test::countPixels (hover, [] (juce::Colour c) { return c.getBrightness() > 0.98f; },
+                                                { 0, 160, 181, 30 }), 10) << "white name under the pointer";
+        version.removeFromDesktop();
     }
 
     VideoButton video;
@@ -275,5 +303,140 @@ TEST_F (GalleryTest, WebImageLoadedLoadingAndFailed)
 
     loading.reset();
     server.releaseStalls();
+}
+
+TEST_F (GalleryTest, TopBarEmptyAndWithACompletion)
+{
+    FakeServer server;
+    server.on ("GET", "/v1/autocomplete", FakeReply::json (R"(["glitch", "glow"])"));
+    setenv ("ZENTROVA_API_URL", server.url().c_str(), 1);
+    ServiceConfig::reloadFromEnvironment();
+
+    TopBar topBar;
+    topBar.setSize (800, 70);
+    ASSERT_TRUE (waitUntil ([&] { return server.requestCount() == 1; }));
+    const auto empty = shoot (topBar, "top-bar-empty");
+    EXPECT_GT (zentrova::test::countPixels (empty, [] (juce::Colour c) { return c.getBlue() > c.getGreen() + 3 && c.getRed() > 120; },
+                                            { 56, 22, 580, 25 }), 10) << "the lilac placeholder";
+
+    auto& box = topBar.getSearchBox();
+    ASSERT_TRUE (waitUntil ([&]
+    {
+        box.setText ({}, true);
+        box.setText ("gl", true);
+        waitUntil ([&] { return topBar.getCompletionBox().getText().isNotEmpty(); }, 200);
+        return topBar.getCompletionBox().getText() == "glitch";
+    }));
+
+    const auto completed = shoot (topBar, "top-bar-completion");
+    const auto typedEnd = 56 + (int) std::ceil (box.getFont().getStringWidthFloat ("gl")) + 4;
+    EXPECT_GT (zentrova::test::countPixels (completed, zentrova::test::isAccentTint, { 56, 22, typedEnd - 56, 25 }), 10)
+        << "typed text in orange";
+    EXPECT_GT (zentrova::test::countPixels (completed, [] (juce::Colour c)
+                                            { return c.getRed() == c.getGreen() && c.getGreen() == c.getBlue() && c.getRed() > 0x50; },
+                                            { typedEnd + 2, 22, 80, 25 }), 10) << "grey rest of the word behind it";
+}
+
+TEST_F (GalleryTest, Badges)
+{
+    BadgeImageCache::clear();
+    const auto document = juce::parseXML (juce::File (ZENTROVA_TEST_DATA_DIR).getChildFile ("badges.xml"));
+    ASSERT_NE (document, nullptr);
+    const auto entries = BadgeManager::parse (*document);
+
+    juce::Component tiles;
+    tiles.setSize (4 * 210, 160);
+    std::vector<std::unique_ptr<juce::Component>> parts;
+    const std::vector<int> shown { 0, 2, 4, 5 };
+
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        const auto& entry = entries[(size_t) shown[i]];
+        auto tile = std::make_unique<juce::Component>();
+        tiles.addAndMakeVisible (*tile);
+        tile->setBounds ((int) i * 210, 0, 200, 150);
+
+        auto badge = std::make_unique<Badge> (entry.label, juce::Colour (entry.colour));
+        tile->addAndMakeVisible (*badge);
+        badge->setBounds (tile->getLocalBounds());
+        parts.push_back (std::move (tile));
+        parts.push_back (std::move (badge));
+    }
+
+    const auto picture = shoot (tiles, "badges");
+    EXPECT_GT (zentrova::test::countPixels (picture, [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 110; },
+                                            { 0, 0, 210, 160 }), 200) << "red NEW ribbon";
+    EXPECT_GT (zentrova::test::countPixels (picture, [] (juce::Colour c) { return c.getBlue() > 180 && c.getRed() < 120; },
+                                            { 210, 0, 210, 160 }), 200) << "blue SALE ribbon";
+    BadgeImageCache::clear();
+}
+
+/** A host whose running state the test sets. */
+class FakeHost : public InstalledApplication
+{
+public:
+    bool isRunning() const override { return running; }
+    bool isCompatible (const std::shared_ptr<Bundle>&) const override { return true; }
+    juce::String install (const std::shared_ptr<Bundle>&) override { return {}; }
+
+    bool running = true;
+};
+
+class IgnoredClose : public ConfigureView::Listener
+{
+public:
+    void configureViewClosed() override {}
+};
+
+TEST_F (GalleryTest, SetUpDialogInEachState)
+{
+    juce::Component window;
+    window.setSize (800, 500);
+    auto& view = StopDialog::getInstance()->getView();
+    window.addChildComponent (view);
+    view.setBounds (window.getLocalBounds());
+    const juce::Rectangle<int> buttonArea (340, 280, 120, 30);
+
+    auto host = std::make_shared<FakeHost>();
+    StopDialog::Options options;
+    options.title = "Setup";
+    options.message = "Please close Resolume in order to proceed";
+    options.doneText = "Thanks! That was quick.";
+    options.application = host;
+
+    StopDialog::getInstance()->show (options, {});
+    const auto waiting = shoot (window, "setup-dialog-waiting");
+    EXPECT_EQ (waiting.getPixelAt (400, 190).getARGB(), palette::windowBackground) << "the box";
+    EXPECT_LT (waiting.getPixelAt (10, 10).getBrightness(), windowBackground.getBrightness()) << "dimmed window";
+    EXPECT_EQ (countAccentPixels (waiting, buttonArea), 0) << "no button while waiting";
+
+    options.title = "Uninstall";
+    options.message = "Please close Resolume in\norder to uninstall Glitch Pack";
+    options.doneText = "Uninstalled Glitch Pack";
+    options.showNotNow = true;
+    StopDialog::getInstance()->show (options, {});
+    const auto notNow = shoot (window, "setup-dialog-waiting-not-now");
+    EXPECT_GT (countAccentPixels (notNow, buttonArea), 200) << "Not Now";
+
+    host->running = false;
+    view.poll();
+    const auto stopped = shoot (window, "setup-dialog-stopped");
+    EXPECT_GT (countAccentPixels (stopped, buttonArea), 200) << "Ok";
+    EXPECT_EQ (view.getButton().getButtonText(), "Ok");
+
+    view.setVisible (false);
+    window.removeChildComponent (&view);
+
+    ApplicationManager noHosts (nullptr, nullptr, nullptr);
+    IgnoredClose listener;
+    ConfigureView panel (listener, noHosts);
+    window.addAndMakeVisible (panel);
+    panel.setBounds (window.getLocalBounds());
+    const auto configureWaiting = shoot (window, "configure-view-waiting");
+    EXPECT_EQ (countAccentPixels (configureWaiting, buttonArea), 0);
+
+    panel.poll();
+    const auto ready = shoot (window, "configure-view-ready");
+    EXPECT_GT (countAccentPixels (ready, buttonArea), 200);
 }
 }

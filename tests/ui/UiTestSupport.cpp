@@ -1,5 +1,7 @@
 #include "tests/ui/UiTestSupport.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 
 namespace zentrova::test
@@ -7,6 +9,11 @@ namespace zentrova::test
 namespace
 {
 constexpr int accentTolerance = 10;
+}
+
+void ignoreXErrors()
+{
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 }
 
 void LookAndFeelTest::SetUp()

@@ -19,6 +19,11 @@ protected:
     std::unique_ptr<KelvaneLookAndFeel> lookAndFeel;
 };
 
+/** Lets a test put windows on the bare virtual X server. The framework ignores X errors in the
+    program (a window-manager atom missing under Xvfb is one), but installs no handler without an
+    application object, so Xlib's default handler would end the test binary instead. */
+void ignoreXErrors();
+
 /** Paints a component, children included, at its present size onto an opaque background. */
 juce::Image render (juce::Component& component, juce::Colour background = juce::Colour (0xff151515));
 
