@@ -13,6 +13,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <limits>
 
 namespace
@@ -21,6 +23,7 @@ constexpr int statusOk = 200;
 constexpr int statusUnauthorised = 401;
 constexpr juce::int64 millisecondsPerSecond = 1000;
 constexpr const char* noExpiry = "0";
+constexpr int decimalBase = 10;
 
 /** now + seconds, in ms, held at the ends of the range instead of wrapping. */
 juce::int64 addSecondsSaturated (juce::int64 nowMs, juce::int64 seconds)
@@ -235,18 +238,21 @@ void User::load()
 
 juce::int64 User::parseExpiry (const juce::String& text)
 {
-    // The program writes only decimal integers here; anything else (edited by hand, cut short)
-    // reads as no expiry rather than as the leading digits of some other number.
+    // The program writes only decimal integers here; anything else (edited by hand, cut short, out
+    // of range) reads as no expiry rather than as the leading digits of some other number.
     const auto trimmed = text.trim();
     const auto digits = trimmed.startsWithChar ('-') ? trimmed.substring (1) : trimmed;
+    errno = 0;
+    char* end = nullptr;
+    const auto value = std::strtoll (trimmed.toRawUTF8(), &end, decimalBase);
 
-    if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > std::numeric_limits<juce::int64>::digits10)
+    if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || errno == ERANGE || end == nullptr || *end != 0)
     {
         spdlog::warn ("stored token expiry is not a number; read as none");
         return 0;
     }
 
-    return trimmed.getLargeIntValue();
+    return value;
 }
 
 std::optional<User::TokenGrant> User::parseTokenGrant (const juce::var& json)

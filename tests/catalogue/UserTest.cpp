@@ -353,6 +353,13 @@ TEST_F (Account, AHugeLifetimeIsHeldAtTheLargestExpiry)
         ASSERT_TRUE (grant.has_value());
         EXPECT_EQ (grant->expiresAt, std::numeric_limits<juce::int64>::max());
     }
+
+    server.on ("POST", tokenPath, FakeReply::json (tokenReply ("9223372036854775807")));
+    user->login ("ann@example.com", password);
+    waitForEvent ("loginFinished |");
+    makeUser (keyring->secrets);
+    user->restore();
+    EXPECT_EQ (user->getExpiresAt(), std::numeric_limits<juce::int64>::max());
 }
 
 TEST_F (Account, NoSecretReachesTheLog)
@@ -455,13 +462,25 @@ TEST_F (Account, ARejectedStatisticsCallSignsOut)
     EXPECT_TRUE (keyring->secrets.empty());
 }
 
-TEST_F (Account, UnreadableStoredExpiryReadsAsNone)
+TEST_F (Account, StoredExpiriesReadOnlyAsWholeDecimalNumbers)
 {
-    for (const auto* stored : { "12abc", "", "99999999999999999999999", "-", " 42 " })
+    const std::pair<const char*, juce::int64> cases[] = {
+        { "1700000000000", 1700000000000 },
+        { " 42 ", 42 },
+        { "-5", -5 },
+        { "9223372036854775807", std::numeric_limits<juce::int64>::max() },
+        { "9223372036854775808", 0 },
+        { "12abc", 0 },
+        { "", 0 },
+        { "-", 0 },
+        { "1e9", 0 },
+    };
+
+    for (const auto& [stored, expected] : cases)
     {
         settings().setValue (Settings::expiresAtKey, stored);
         user->load();
-        EXPECT_EQ (user->getExpiresAt(), juce::String (stored) == " 42 " ? 42 : 0) << stored;
+        EXPECT_EQ (user->getExpiresAt(), expected) << stored;
     }
 }
 
