@@ -106,7 +106,6 @@ public:
     const juce::Array<std::shared_ptr<Discount>>& getDiscounts() const { return discounts; }
     Store& getStore() { return store; }
     const Store& getStore() const { return store; }
-    TokenStorage& getTokenStorage() { return tokenStorage; }
 
     void requestFinished (std::shared_ptr<Request> request, std::shared_ptr<Response> response) override;
 
