@@ -48,6 +48,7 @@ class ApplicationManagerTest : public ::testing::Test
 {
 protected:
     void SetUp() override { clearInstallState(); }
+    void TearDown() override { clearInstallState(); }
 
     std::unique_ptr<ApplicationManager> makeManager()
     {

@@ -18,6 +18,7 @@ class HostModel : public ::testing::Test
 {
 protected:
     void SetUp() override { clearInstallState(); }
+    void TearDown() override { clearInstallState(); }
 
     std::shared_ptr<Resolume> load (const juce::String& folder, const juce::String& xml)
     {

@@ -2,29 +2,16 @@
 #include "catalogue/DownloadFolder.h"
 #include "catalogue/FilePlacement.h"
 #include "catalogue/PathSafety.h"
+#include "tests/catalogue/InstallTestSupport.h"
 #include "tests/catalogue/ZipFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 using zentrova::test::makeTempFolder;
+using zentrova::test::treeOf;
 using zentrova::test::writeZip;
 using zentrova::test::ZipEntrySpec;
-
-namespace
-{
-/** Every path below the folder, relative to it, sorted; links listed, never followed. */
-juce::StringArray treeOf (const juce::File& folder)
-{
-    juce::StringArray paths;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-        paths.add (entry.getFile().getRelativePathFrom (folder));
-
-    paths.sort (false);
-    return paths;
-}
-}
 
 TEST (PathSafety, OnlyPlainComponentsPass)
 {

@@ -65,8 +65,8 @@ juce::File writeHostConfig (const juce::String& hostFolder, const juce::String& 
 /** A minimal preference file of a host with this major version (-1 leaves the attribute out). */
 juce::String hostConfigXml (int majorVersion);
 
-/** Removes what installs, hosts and earlier tests left in the test HOME and the settings, so each
-    test starts from no host, no install and no record. */
+/** Removes what installs and hosts leave in the test HOME and the settings, so each test starts,
+    and leaves the next one, with no host, no install and no record. */
 void clearInstallState();
 
 /** Every path below the folder, relative to it, sorted. */
