@@ -1,0 +1,223 @@
+#include "catalogue/InstallFolders.h"
+#include "catalogue/PluginDatabase.h"
+#include "catalogue/PluginManager.h"
+#include "service/AppDataFolder.h"
+#include "tests/catalogue/InstallTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using zentrova::test::bytesOf;
+using zentrova::test::clearInstallState;
+using zentrova::test::treeOf;
+
+namespace
+{
+constexpr const char* header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+
+void writeRecord (const juce::String& xml)
+{
+    PluginDatabase::getFile().replaceWithText (xml, false, false, "\n");
+}
+
+class LocalDatabase : public ::testing::Test
+{
+protected:
+    void SetUp() override { clearInstallState(); }
+    void TearDown() override { clearInstallState(); }
+
+    juce::File data = getAppDataFolder();
+    juce::File oldFolder = data.getChildFile ("plugins");
+    PluginManager catalogue;
+};
+
+juce::String describeInstalled (const PluginManager& catalogue)
+{
+    juce::StringArray lines;
+
+    for (const auto& plugin : catalogue.getPlugins())
+        for (const auto& bundle : plugin->getBundles())
+            lines.add (plugin->getId() + " " + plugin->getName() + " " + plugin->getType() + " " + bundle->getScope() + " "
+                       + versionToString (bundle->getVersion()) + " "
+                       + (bundle->isInstalled() ? bundle->getInstallPath().getFullPathName() : juce::String ("-")));
+
+    return lines.joinIntoString ("\n");
+}
+}
+
+TEST_F (LocalDatabase, NothingInstalledWritesAnEmptyList)
+{
+    catalogue.getOrCreatePlugin ("101").first->getOrCreateBundle ("resolume7_win64", { 1 });
+    PluginDatabase database (catalogue);
+
+    ASSERT_EQ (database.save(), "");
+    EXPECT_EQ (bytesOf (PluginDatabase::getFile()), juce::String (header) + "<easy version=\"0.2\">\r\n  <assets/>\r\n</easy>\r\n");
+}
+
+TEST_F (LocalDatabase, OnlyInstalledBundlesAreWrittenInCatalogueOrder)
+{
+    const auto second = catalogue.getOrCreatePlugin ("202").first;
+    const auto first = catalogue.getOrCreatePlugin ("101").first;
+    first->getOrCreateBundle ("resolume6_win64", { 1, 0 })->setInstallPath (juce::File ("/opt/a"));
+    first->getOrCreateBundle ("resolume7_win64", { 1, 0 });
+    second->getOrCreateBundle ("", {})->setInstallPath (juce::File ("/opt/b"));
+    PluginDatabase database (catalogue);
+
+    ASSERT_EQ (database.save(), "");
+    EXPECT_EQ (bytesOf (PluginDatabase::getFile()),
+               juce::String (header) + "<easy version=\"0.2\">\r\n"
+                                       "  <assets>\r\n"
+                                       "    <asset id=\"202\" name=\"\" type=\"\">\r\n"
+                                       "      <bundles>\r\n"
+                                       "        <bundle scope=\"\" path=\"/opt/b\" version=\"\"/>\r\n"
+                                       "      </bundles>\r\n"
+                                       "    </asset>\r\n"
+                                       "    <asset id=\"101\" name=\"\" type=\"\">\r\n"
+                                       "      <bundles>\r\n"
+                                       "        <bundle scope=\"resolume6_win64\" path=\"/opt/a\" version=\"1.0\"/>\r\n"
+                                       "      </bundles>\r\n"
+                                       "    </asset>\r\n"
+                                       "  </assets>\r\n"
+                                       "</easy>\r\n");
+}
+
+TEST_F (LocalDatabase, LoadRestoresAssetsAndTheirInstalledBundles)
+{
+    writeRecord ("<anything version=\"5\"><ASSETS>"
+                 "<asset id=\"101\" name=\"Kaleido Bloom\" type=\"plugin_effect\"><Bundles>"
+                 "<bundle scope=\"resolume7_win64\" path=\"/gone/Bloom\" version=\"2.1\"/>"
+                 "<b scope=\"resolume6_win64\" path=\"/gone/Bloom6\" version=\"2.1-beta\"/>"
+                 "<bundle scope=\"resolume6_win64\" path=\"relative/Bloom\" version=\"1.0\"/>"
+                 "</Bundles></asset>"
+                 "<item id=\"\" name=\"nameless\"/>"
+                 "<item id=\"102\"/>"
+                 "</ASSETS></anything>");
+    PluginDatabase database (catalogue);
+
+    EXPECT_FALSE (database.needsMigration());
+    EXPECT_EQ (database.getStoredVersion(), Version ({ 0, 2 }));
+    ASSERT_EQ (database.load(), "");
+    EXPECT_EQ (describeInstalled (catalogue), "101 Kaleido Bloom plugin_effect resolume7_win64 2.1 /gone/Bloom\n"
+                                              "101 Kaleido Bloom plugin_effect resolume6_win64  /gone/Bloom6\n"
+                                              "101 Kaleido Bloom plugin_effect resolume6_win64 1.0 -");
+    ASSERT_NE (catalogue.findPlugin ("102"), nullptr);
+    EXPECT_EQ (catalogue.getPlugins().size(), 2);
+}
+
+TEST_F (LocalDatabase, MissingOrEmptyRecordsLoadNothing)
+{
+    struct Case { const char* content; Version stored; const char* loadResult; };
+    const Case cases[] = {
+        { nullptr, { 0, 0 }, "failed to parse file" },
+        { "<easy version=\"0.2\"/>", { 0, 2 }, "" },
+        { "<easy version=\"0.2\"><other/></easy>", { 0, 2 }, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        PluginDatabase::getFile().deleteFile();
+
+        if (c.content != nullptr)
+            writeRecord (c.content);
+
+        PluginDatabase database (catalogue);
+        EXPECT_EQ (database.getStoredVersion(), c.stored);
+        EXPECT_FALSE (database.needsMigration());
+        EXPECT_EQ (database.load(), c.loadResult);
+        EXPECT_TRUE (catalogue.getPlugins().isEmpty());
+    }
+}
+
+TEST_F (LocalDatabase, UnreadableRecordIsKeptAsideRatherThanOverwritten)
+{
+    const auto broken = juce::String ("<easy version=\"0.2\"><assets><asset id=\"101\"");
+    writeRecord (broken);
+    PluginDatabase database (catalogue);
+
+    EXPECT_EQ (database.getStoredVersion(), Version ({ 0, 0 }));
+    EXPECT_FALSE (database.needsMigration());
+    ASSERT_EQ (database.save(), "");
+    EXPECT_EQ (bytesOf (data.getChildFile ("plugins.xml.unreadable")), broken);
+    EXPECT_TRUE (juce::parseXML (PluginDatabase::getFile()) != nullptr);
+}
+
+class Migration : public LocalDatabase
+{
+protected:
+    void SetUp() override
+    {
+        LocalDatabase::SetUp();
+        oldFolder.getChildFile ("Bloom/Bloom.dll").create();
+        oldFolder.getChildFile ("Bloom/Bloom.dll").replaceWithText ("bloom");
+        oldFolder.getChildFile ("Rain.dll").replaceWithText ("rain");
+    }
+
+    void writeOldRecord (const juce::String& extraEntries = {})
+    {
+        writeRecord ("<plugins>"
+                     "<plugin id=\"101\" name=\"Kaleido Bloom\" version=\"2.0\" path=\"" + oldFolder.getChildFile ("Bloom").getFullPathName() + "\"/>"
+                     "<plugin id=\"103\" name=\"Neon Rain\" version=\"1.1\" path=\"" + oldFolder.getChildFile ("Rain.dll").getFullPathName() + "\"/>"
+                     "<plugin id=\"104\" name=\"Gone\" version=\"1.0\" path=\"" + oldFolder.getChildFile ("Gone.dll").getFullPathName() + "\"/>"
+                     + extraEntries + "</plugins>");
+    }
+
+    juce::File scope = getPluginFolder ("resolume6_win64");
+};
+
+TEST_F (Migration, CopiesEveryPlugInThenDropsTheOldFolder)
+{
+    writeOldRecord();
+    PluginDatabase database (catalogue);
+    ASSERT_TRUE (database.needsMigration());
+    EXPECT_EQ (database.getStoredVersion(), Version ({ 0, 1 }));
+
+    ASSERT_EQ (database.migrate(), "");
+
+    EXPECT_FALSE (database.needsMigration());
+    EXPECT_FALSE (oldFolder.exists());
+    EXPECT_EQ (treeOf (scope), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll", "Rain.dll" }));
+    EXPECT_EQ (describeInstalled (catalogue),
+               "101 Kaleido Bloom  resolume6_win64 2.0 " + scope.getChildFile ("Bloom").getFullPathName() + "\n"
+               "103 Neon Rain  resolume6_win64 1.1 " + scope.getChildFile ("Rain.dll").getFullPathName());
+    EXPECT_EQ (catalogue.findPlugin ("104"), nullptr);
+
+    PluginManager restarted;
+    PluginDatabase again (restarted);
+    EXPECT_FALSE (again.needsMigration());
+    ASSERT_EQ (again.load(), "");
+    EXPECT_EQ (describeInstalled (restarted), describeInstalled (catalogue));
+}
+
+TEST_F (Migration, OneFailedCopyKeepsTheOldFolderAndItsPath)
+{
+    const auto linked = oldFolder.getChildFile ("Linked");
+    linked.getChildFile ("Linked.dll").create();
+    juce::File::createSymbolicLink (linked.getChildFile ("outside"), getAppDataFolder().getParentDirectory().getFullPathName(), true);
+    writeOldRecord ("<plugin id=\"105\" name=\"Linked\" version=\"1.0\" path=\"" + linked.getFullPathName() + "\"/>");
+    PluginDatabase database (catalogue);
+
+    ASSERT_EQ (database.migrate(), "");
+
+    EXPECT_TRUE (oldFolder.getChildFile ("Bloom/Bloom.dll").existsAsFile());
+    EXPECT_TRUE (linked.getChildFile ("Linked.dll").existsAsFile());
+    EXPECT_EQ (treeOf (scope), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll", "Rain.dll" }));
+    EXPECT_EQ (catalogue.findPlugin ("105")->getBundles()[0]->getInstallPath(), linked);
+    EXPECT_TRUE (bytesOf (PluginDatabase::getFile()).contains ("path=\"" + linked.getFullPathName() + "\""));
+}
+
+TEST_F (Migration, UnconvertedRecordIsNeverOverwritten)
+{
+    writeOldRecord();
+    const auto before = bytesOf (PluginDatabase::getFile());
+    PluginDatabase database (catalogue);
+    catalogue.getOrCreatePlugin ("101").first->getOrCreateBundle ("resolume7_win64", { 1 })->setInstallPath (juce::File ("/opt/a"));
+
+    EXPECT_EQ (database.save(), "needs migration");
+    database.installFinished (catalogue.findPlugin ("101"), nullptr, {});
+    EXPECT_EQ (bytesOf (PluginDatabase::getFile()), before);
+
+    PluginDatabase::getFile().deleteFile();
+    EXPECT_EQ (database.migrate(), "file doesn't exist");
+    EXPECT_TRUE (database.needsMigration());
+    EXPECT_TRUE (oldFolder.exists());
+}
