@@ -1,12 +1,16 @@
 #include "catalogue/ArchiveUnpacker.h"
+#include "catalogue/DownloadAddress.h"
 #include "catalogue/DownloadFolder.h"
 #include "catalogue/FilePlacement.h"
 #include "catalogue/PathSafety.h"
+#include "service/ServiceConfig.h"
 #include "tests/catalogue/InstallTestSupport.h"
 #include "tests/catalogue/ZipFixtures.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using zentrova::test::makeTempFolder;
 using zentrova::test::treeOf;
@@ -215,4 +219,41 @@ TEST (DownloadFolders, TakeTheFirstFreeNameAndGoWithTheirContent)
 
     EXPECT_FALSE (made.exists());
     EXPECT_TRUE (parent.getChildFile ("download").isDirectory());
+}
+
+TEST (DownloadAddresses, OnlyHttpsOrTheStoreItself)
+{
+    setenv ("ZENTROVA_API_URL", "http://127.0.0.1:4567", 1);
+    ServiceConfig::reloadFromEnvironment();
+
+    struct Case { const char* url; bool allowed; };
+    const Case cases[] = {
+        { "https://cdn.example/101/2.1.zip", true },
+        { "http://127.0.0.1:4567/media/101.zip", true },
+        { "http://cdn.example/101/2.1.zip", false },
+        { "http://127.0.0.1:4568/media/101.zip", false },
+        { "ftp://cdn.example/101.zip", false },
+        { "file:///etc/passwd", false },
+        { "", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isAllowedDownloadAddress (juce::URL (c.url)), c.allowed) << c.url;
+}
+
+TEST (DownloadAddresses, RedirectsResolveFromTheAnsweringAddress)
+{
+    const juce::URL from ("https://store.example:8443/bundles/101/2.1");
+
+    struct Case { const char* location; const char* resolved; };
+    const Case cases[] = {
+        { "https://cdn.example/a.zip", "https://cdn.example/a.zip" },
+        { "/media/a.zip", "https://store.example:8443/media/a.zip" },
+        { "//cdn.example/a.zip", "" },
+        { "a.zip", "" },
+        { "", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (resolveRedirectLocation (from, c.location).toString (true), c.resolved) << c.location;
 }

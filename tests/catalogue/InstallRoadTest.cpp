@@ -423,6 +423,25 @@ TEST_F (InstallRoad, AnotherKindGoesThroughTheSaveDialog)
     EXPECT_TRUE (chosen.existsAsFile());
 }
 
+TEST_F (InstallRoad, SecondInstallWhileTheSaveDialogIsOpenLeavesTheFirstAlone)
+{
+    const auto plugin = addAsset ("104", "preset_pack", { "1.0", "1.1" }, juce::StringArray (""));
+    serve ("104", "1.0", zipReply ({ { "Presets.pack", "presets" } }));
+    dialog->answer = SpecialFolders::getDocumentsFolder().getChildFile ("Presets.pack");
+    juce::String secondMessage;
+    dialog->whileOpen = [&]
+    {
+        plugin->install (plugin->getBundles()[1]);
+        secondMessage = recorder.lastMessage;
+    };
+
+    ASSERT_EQ (install (plugin, plugin->getBundles()[0]), "");
+
+    EXPECT_EQ (secondMessage, "Already downloading.");
+    EXPECT_EQ (dialog->answer.loadFileAsString(), "presets");
+    EXPECT_EQ (server.requestCount(), 1u);
+}
+
 TEST_F (InstallRoad, HostileInputIsRefusedWithoutATraceOutsideOurFolders)
 {
     struct Case

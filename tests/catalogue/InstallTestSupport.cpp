@@ -40,6 +40,10 @@ juce::File FakeSaveDialog::askForFileToSave (const juce::String& title, const ju
 {
     titles.add (title);
     initialFiles.add (initialFile);
+
+    if (whileOpen != nullptr)
+        whileOpen();
+
     return answer;
 }
 

@@ -8,6 +8,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace zentrova::test
 {
 /** Answers the running test from a list of process names. */
@@ -28,6 +30,8 @@ public:
                                  const juce::String& pattern) override;
 
     juce::File answer;
+    /** Runs while the dialog is open, as a click elsewhere would during the modal loop. */
+    std::function<void()> whileOpen;
     juce::StringArray titles;
     juce::Array<juce::File> initialFiles;
 };
