@@ -24,7 +24,6 @@ constexpr const char* hostPreferenceFiles[] = {
 };
 
 constexpr const char* unzippedFolderName = "unzipped";
-constexpr const char* unpackFolderName = ".unpacking";
 constexpr const char* saveDialogTitle = "Tell us where you want to save: ";
 constexpr const char* anyFilePattern = "*";
 constexpr const char* footageExtension = ".zip";
@@ -196,7 +195,8 @@ juce::String ApplicationManager::installOtherKind (const std::shared_ptr<Bundle>
 {
     const auto folder = download.getParentDirectory();
     const auto unzipped = folder.getChildFile (unzippedFolderName);
-    const auto staging = folder.getChildFile (unpackFolderName);
+    const auto staging = folder.getChildFile (ArchiveUnpacker::stagingFolderName);
+    FilePlacement::removeTree (staging);
 
     {
         ArchiveUnpacker unpacker (download);

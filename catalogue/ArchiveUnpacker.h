@@ -8,6 +8,10 @@
 class ArchiveUnpacker
 {
 public:
+    /** The hidden folder beside the archive that an unpack writes into before its entries are moved
+        to where they belong. */
+    static constexpr const char* stagingFolderName = ".unpacking";
+
     explicit ArchiveUnpacker (const juce::File& archive);
 
     /** Zero for a file that is no zip archive. */

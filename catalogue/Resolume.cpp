@@ -11,6 +11,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cstring>
+
 namespace
 {
 constexpr const char* productToRemove = "Resolume";
@@ -25,11 +27,12 @@ constexpr const char* valueAttribute = "value";
 constexpr const char* arenaName = "arena";
 constexpr const char* arenaProcess = "Arena";
 constexpr const char* avenueProcess = "Avenue";
-constexpr const char* unpackFolderName = ".unpacking";
 constexpr const char* wireReadmeName = "readme.txt";
 constexpr const char* wireReadmeText = "This folder is managed by Zentrova, don't put your own files here";
 constexpr int generationSix = 6;
 constexpr int generationSeven = 7;
+constexpr const char* generationSixPrefix = "resolume6_";
+constexpr const char* generationSevenPrefix = "resolume7_";
 
 juce::XmlElement* firstChildNamed (juce::XmlElement* parent, const juce::String& tag)
 {
@@ -82,9 +85,9 @@ juce::String deploymentTargetFor (int majorVersion)
     juce::String prefix;
 
     if (majorVersion == generationSix)
-        prefix = "resolume6_";
+        prefix = generationSixPrefix;
     else if (majorVersion >= generationSeven)
-        prefix = "resolume7_";
+        prefix = generationSevenPrefix;
 
     return prefix + ProductInfo::getTargetPlatform();
 }
@@ -221,7 +224,8 @@ juce::String Resolume::unpackDownload (const Bundle& bundle)
 {
     const auto archive = bundle.getDownloadFile();
     const auto folder = archive.getParentDirectory();
-    const auto staging = folder.getChildFile (unpackFolderName);
+    const auto staging = folder.getChildFile (ArchiveUnpacker::stagingFolderName);
+    FilePlacement::removeTree (staging);
     int numEntries = 0;
 
     {
