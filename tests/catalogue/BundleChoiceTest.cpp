@@ -29,20 +29,20 @@ struct ChoiceCase
     int best, installed, update;  ///< indexes into bundles, or none
 };
 
-std::shared_ptr<Plugin> makeAsset (const std::vector<BundleSpec>& specs)
+std::shared_ptr<Plugin> makeAsset (const std::vector<BundleSpec>& rows)
 {
     auto plugin = std::make_shared<Plugin> ("a1");
 
-    for (const auto& spec : specs)
+    for (const auto& row : rows)
     {
         auto element = new juce::DynamicObject();
-        element->setProperty ("version", spec.version);
-        element->setProperty ("deployment_target", spec.minimumHost);
-        auto bundle = plugin->getOrCreateBundle (spec.scope, parseVersion (spec.version));
-        bundle->parse (juce::var (element), spec.scope);
+        element->setProperty ("version", row.version);
+        element->setProperty ("deployment_target", row.minimumHost);
+        auto bundle = plugin->getOrCreateBundle (row.scope, parseVersion (row.version));
+        bundle->parse (juce::var (element), row.scope);
 
-        if (spec.installed)
-            bundle->setInstallPath (juce::File ("/opt/plugins").getChildFile (spec.version));
+        if (row.installed)
+            bundle->setInstallPath (juce::File ("/opt/plugins").getChildFile (row.version));
     }
 
     return plugin;

@@ -12,10 +12,10 @@ constexpr juce::uint32 centralHeaderSignature = 0x02014b50;
 constexpr size_t uncompressedSizeOffset = 24;
 
 /** The builder records a link entry only from a real link on disk. */
-juce::File makeLink (const juce::File& folder, const ZipEntrySpec& spec, int index)
+juce::File makeLink (const juce::File& folder, const ZipEntrySpec& entry, int index)
 {
     const auto link = folder.getChildFile ("link" + juce::String (index));
-    juce::File::createSymbolicLink (link, spec.content, true);
+    juce::File::createSymbolicLink (link, entry.content, true);
     return link;
 }
 }
