@@ -5,15 +5,13 @@
 #include "catalogue/PluginManager.h"
 #include "catalogue/User.h"
 #include "catalogue/WishlistManager.h"
-#include "platform/MachineFingerprint.h"
-#include "platform/MachineIdentifier.h"
-#include "platform/SystemInfo.h"
 #include "service/AccessToken.h"
 #include "service/AppDataFolder.h"
 #include "service/ServiceConfig.h"
 #include "service/Settings.h"
 #include "tests/support/FakeKeyring.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/LoginForm.h"
 #include "tests/support/ReplyGate.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -57,18 +55,9 @@ std::string tokenReply (const std::string& expiresIn, const std::string& user = 
            + R"(", "expires_in": )" + expiresIn + R"(, "user": )" + user + "}";
 }
 
-std::string str (const juce::String& s) { return s.toStdString(); }
-
 Form loginForm()
 {
-    return { { "system_os", "win64" },
-             { "system_version", str (SystemInfo::getOperatingSystemName()) },
-             { "system_name", str (SystemInfo::getComputerHostName()) },
-             { "system_hash", str (MachineFingerprint::get()) },
-             { "machine_id", str (MachineIdentifier::get()) },
-             { "app_version", "1.0.103" },
-             { "username", "ann@example.com" },
-             { "password", password } };
+    return zentrova::test::expectedLoginForm ("ann@example.com", password);
 }
 
 const char* const accountKeys[] = { Settings::firstNameKey, Settings::lastNameKey, Settings::emailKey, Settings::tokenKey,

@@ -2,12 +2,10 @@
 
 #include "platform/EnvelopeUploader.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/LoopbackPort.h"
 
 #include <juce_core/juce_core.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace zentrova::test
 {
@@ -28,19 +26,10 @@ inline std::string crashDsnFor (const std::string& serverUrl)
     return scheme + crashPublicKey + "@" + serverUrl.substr (scheme.size()) + "/" + crashProjectId;
 }
 
-/** A DSN on 127.0.0.1 where nobody listens: a port that was free a moment ago. */
+/** A DSN on 127.0.0.1 where nobody listens. */
 inline std::string unreachableCrashDsn()
 {
-    const auto fd = ::socket (AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    socklen_t length = sizeof (address);
-    ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address));
-    ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length);
-    const auto port = ntohs (address.sin_port);
-    ::close (fd);
-    return crashDsnFor ("http://127.0.0.1:" + std::to_string (port));
+    return crashDsnFor ("http://127.0.0.1:" + std::to_string (unusedLoopbackPort()));
 }
 
 /** The envelopes waiting in the folder. */

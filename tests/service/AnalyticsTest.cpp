@@ -6,15 +6,13 @@
 #include "service/ServiceConfig.h"
 #include "service/Zentrolytics.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace
 {
@@ -37,16 +35,7 @@ Hit parseHit (const juce::String& line)
 
 std::string unreachableUrl()
 {
-    const auto fd = ::socket (AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    socklen_t length = sizeof (address);
-    ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address));
-    ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length);
-    const auto port = ntohs (address.sin_port);
-    ::close (fd);
-    return "http://127.0.0.1:" + std::to_string (port) + "/batch";
+    return "http://127.0.0.1:" + std::to_string (zentrova::test::unusedLoopbackPort()) + "/batch";
 }
 
 Event makeEvent (const juce::String& name, int type, const std::map<juce::String, juce::String>& parameters = {})

@@ -6,6 +6,7 @@
 #include "service/ServiceConfig.h"
 #include "tests/service/RequestTestSupport.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/LoginForm.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +42,7 @@ std::string str (const juce::String& s) { return s.toStdString(); }
 
 Form loginForm()
 {
-    return { { "system_os", "win64" },
-             { "system_version", str (SystemInfo::getOperatingSystemName()) },
-             { "system_name", str (SystemInfo::getComputerHostName()) },
-             { "system_hash", str (MachineFingerprint::get()) },
-             { "machine_id", str (MachineIdentifier::get()) },
-             { "app_version", "1.0.103" },
-             { "username", "ann@example.com" },
-             { "password", "p&ss word" } };
+    return zentrova::test::expectedLoginForm ("ann@example.com", "p&ss word");
 }
 
 Form statsForm()
