@@ -1,5 +1,6 @@
 #include "platform/ProcFsProcessFinder.h"
 #include "platform/XdgFileRevealer.h"
+#include "platform/XdgSystemBrowser.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -108,4 +109,28 @@ TEST (FileRevealer, MissingOpenerReportsFailure)
 {
     XdgFileRevealer revealer ("/nonexistent/zentrova-opener");
     EXPECT_FALSE (revealer.reveal (makeTempFolder ("reveal-missing")));
+}
+
+TEST (SystemBrowser, HandsOnlyWebAddressesOverAsOneArgument)
+{
+    const auto root = makeTempFolder ("browser");
+    const auto report = root.getChildFile ("report.txt");
+    XdgSystemBrowser browser (writeOpener (root, report).getFullPathName());
+
+    for (const auto* refused : { "file:///etc/passwd", "javascript:alert(1)", "zentrova://assets/x",
+                                 "ftp://example.com/a", "http://", "" })
+        EXPECT_FALSE (browser.open (juce::URL (refused))) << refused;
+
+    EXPECT_FALSE (report.exists());
+
+    const juce::String page ("https://example.com/a b?q=$(touch pwned)&x='1'");
+    ASSERT_TRUE (browser.open (juce::URL (page)));
+    ASSERT_TRUE (waitUntil ([&] { return report.existsAsFile(); }));
+
+    juce::StringArray lines;
+    lines.addLines (report.loadFileAsString());
+    EXPECT_EQ (lines[0], "1");
+    EXPECT_EQ (lines[1], juce::URL (page).toString (true));
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
+    EXPECT_TRUE (waitUntil ([&] { return browser.getNumRunningOpeners() == 0; }));
 }
