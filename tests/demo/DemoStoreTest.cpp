@@ -157,6 +157,23 @@ protected:
         return ImageDecoder::decode (reply->body.data(), reply->body.size());
     }
 
+    /** The bundle's archive as a plain client gets it: the store's redirect, then the ticket. */
+    std::string downloadArchive (const juce::URL& bundleAddress, const juce::String& token) const
+    {
+        auto client = browser();
+
+        if (token.isNotEmpty())
+            client.set_bearer_token_auth (token.toStdString());
+
+        const auto redirect = client.Get (("/" + bundleAddress.getSubPath()).toStdString());
+
+        if (redirect == nullptr || redirect->status != 302)
+            return {};
+
+        const auto archive = browser().Get (("/" + juce::URL (redirect->get_header_value ("Location")).getSubPath()).toStdString());
+        return archive != nullptr && archive->status == 200 ? archive->body : std::string();
+    }
+
     DemoStoreProcess store;
     std::shared_ptr<PluginManager> plugins = std::make_shared<PluginManager>();
     std::unique_ptr<User> user;
@@ -193,6 +210,19 @@ TEST_F (DemoStoreTest, CatalogueHoldsEveryKindWithPicturesBundlesAndRelatedAsset
         const auto sprite = fetchImage (asset->getSprite());
         EXPECT_EQ (sprite.getWidth(), spriteFrameWidth * spriteFramesPerRow);
         EXPECT_GE (sprite.getHeight() / 162 * spriteFramesPerRow, 10);
+    }
+
+    // A footage pack is a short clip: numbered pictures in one folder.
+    const auto footage = downloadArchive (firstOf ("footage", true)->getBestBundle (target7, { 7, 22, 1 })->getUrl(), {});
+    juce::MemoryInputStream footageBytes (footage.data(), footage.size(), false);
+    juce::ZipFile clip (footageBytes);
+    ASSERT_EQ (clip.getNumEntries(), 4);
+    for (int i = 0; i < 3; ++i)
+    {
+        std::unique_ptr<juce::InputStream> frame (clip.createStreamForEntry (i));
+        juce::MemoryBlock bytes;
+        frame->readIntoMemoryBlock (bytes);
+        EXPECT_TRUE (ImageDecoder::decode (bytes.getData(), bytes.getSize()).isValid()) << clip.getEntry (i)->filename;
     }
 
     const auto asset = firstOf ("wire_source", true);
@@ -349,17 +379,13 @@ TEST_F (DemoStoreTest, PurchaseEndsOnTheCardPageThenTheBundleDownloads)
     user->getStore().refresh();
     ASSERT_TRUE (waitUntil ([&] { return user->getStore().findOwnedAsset (asset->getId()) != nullptr; }));
 
-    const auto download = run (endpoints::createDownloadRequest (bundleAddress, zentrova::test::makeTempFolder ("paid").getChildFile ("a.zip")));
-    ASSERT_EQ (download->getStatus(), 302);
-    const juce::URL ticket (download->getHeaders()["Location"]);
-    const auto archive = client.Get (("/" + ticket.getSubPath()).toStdString());
-    ASSERT_NE (archive, nullptr);
-    juce::MemoryInputStream zipBytes (archive->body.data(), archive->body.size(), false);
+    const auto archive = downloadArchive (bundleAddress, AccessToken::get());
+    juce::MemoryInputStream zipBytes (archive.data(), archive.size(), false);
     juce::ZipFile zip (zipBytes);
     const auto folder = asset->getName().removeCharacters (" ");
     EXPECT_NE (zip.getEntry (folder + "/" + folder + ".dll"), nullptr);
 
-    // A second purchase, cancelled on the card page: the checkout then cancels the order.
+    // A second purchase, cancelled as the checkout does after the card page's Cancel.
     const auto other = firstOf ("footage", false);
     ASSERT_TRUE (orders.createOrder (other));
     ASSERT_TRUE (waitUntil ([&] { return events.changed.size() == 4; }));
