@@ -44,7 +44,7 @@ LoginView::~LoginView()
 
 void LoginView::update()
 {
-    if (user->isLoggingIn())
+    if (signingIn || user->isLoggingIn())
     {
         signInButton.setButtonText (workingText);
         repaint();
@@ -88,8 +88,16 @@ void LoginView::textEditorReturnKeyPressed (juce::TextEditor& editor)
         signIn();
 }
 
+void LoginView::loginStarted()
+{
+    signingIn = true;
+    update();
+}
+
 void LoginView::loginFinished (juce::String message, juce::String)
 {
+    signingIn = false;
+
     // A signed-in or signed-out box keeps no password around for the next person at the desk.
     if (message.isEmpty())
         passwordField.clear();

@@ -35,7 +35,7 @@ public:
     void buttonClicked (juce::Button*) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
 
-    void loginStarted() override { update(); }
+    void loginStarted() override;
     void loginFinished (juce::String message, juce::String code) override;
     void loggedIn() override { update(); }
     void loggedOut (juce::String message) override;
@@ -48,6 +48,9 @@ private:
     void signIn();
 
     std::shared_ptr<User> user;
+    /** From the start of a sign-in to its end: the user is told of the start before its request is
+        under way. */
+    bool signingIn = false;
     juce::TextEditor emailField, passwordField;
     juce::TextButton signInButton { signInText }, signOutButton { "Sign out" };
     FlatTextButton forgotLink { {}, "Forgot password?", 14 };

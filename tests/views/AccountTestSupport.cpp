@@ -87,7 +87,7 @@ void AccountPagesTest::clearHosts()
         SpecialFolders::getDocumentsFolder().getChildFile (host.folder).deleteRecursively();
 }
 
-void AccountPagesTest::scanHosts (std::initializer_list<HostFile> hosts)
+void AccountPagesTest::scanHosts (const std::vector<HostFile>& hosts)
 {
     clearHosts();
 

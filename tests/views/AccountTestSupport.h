@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zentrova::test
 {
@@ -40,7 +41,7 @@ protected:
     void signIn (const std::string& email);
 
     /** Writes the hosts' preference files and scans them into a fresh application manager. */
-    void scanHosts (std::initializer_list<HostFile> hosts);
+    void scanHosts (const std::vector<HostFile>& hosts);
     static void clearHosts();
 
     size_t countRequests (const std::string& method, const std::string& path) const;
