@@ -104,6 +104,34 @@ void AccountPagesTest::scanHosts (const std::vector<HostFile>& hosts)
     applications->scan();
 }
 
+void AccountPagesTest::click (juce::Button& button)
+{
+    struct Witness : juce::Button::Listener
+    {
+        void buttonClicked (juce::Button*) override { clicked = true; }
+        bool clicked = false;
+    } witness;
+
+    button.addListener (&witness);
+    button.triggerClick();
+    EXPECT_TRUE (waitUntil ([&] { return witness.clicked; })) << button.getButtonText();
+    button.removeListener (&witness);
+}
+
+void AccountPagesTest::pressReturn (juce::TextEditor& field)
+{
+    struct Witness : juce::TextEditor::Listener
+    {
+        void textEditorReturnKeyPressed (juce::TextEditor&) override { pressed = true; }
+        bool pressed = false;
+    } witness;
+
+    field.addListener (&witness);
+    field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (waitUntil ([&] { return witness.pressed; }));
+    field.removeListener (&witness);
+}
+
 size_t AccountPagesTest::countRequests (const std::string& method, const std::string& path) const
 {
     size_t count = 0;

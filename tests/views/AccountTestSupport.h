@@ -44,6 +44,12 @@ protected:
     void scanHosts (const std::vector<HostFile>& hosts);
     static void clearHosts();
 
+    /** Clicks the button as the user would and returns once the click has been handled. */
+    static void click (juce::Button& button);
+
+    /** Presses Return in the field and returns once the field has told its listeners. */
+    static void pressReturn (juce::TextEditor& field);
+
     size_t countRequests (const std::string& method, const std::string& path) const;
 
     /** A picture of the component into the gallery, checked to be more than background. */

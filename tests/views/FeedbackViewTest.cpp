@@ -43,7 +43,7 @@ protected:
 
     void sendAndWait()
     {
-        view->getSendButton().triggerClick();
+        click (view->getSendButton());
         ASSERT_TRUE (waitUntil ([&] { return view->getState() == FeedbackView::sent || view->getState() == FeedbackView::failed; }));
         ASSERT_TRUE (waitUntil ([&] { return view->getResultPanel() != nullptr && view->getResultPanel()->getMessageBox().isVisible(); }));
     }
@@ -109,7 +109,7 @@ TEST_F (FeedbackViewTest, OnlyStatus200IsASuccess)
         EXPECT_FALSE (view->getMessageField().isVisible());
 
         // "Ok" goes back to the form, with the text kept after a failure.
-        view->getResultPanel()->getOkButton().triggerClick();
+        click (view->getResultPanel()->getOkButton());
         ASSERT_TRUE (waitUntil ([&] { return view->getState() == FeedbackView::editing; }));
         EXPECT_EQ (view->getResultPanel(), nullptr);
         EXPECT_TRUE (view->getMessageField().isVisible());
@@ -140,12 +140,12 @@ TEST_F (FeedbackViewTest, ADoubleClickSendsOnce)
     zentrova::test::ReplyGate gate;
     server.on ("POST", feedbackPath, gate.hold (FakeReply::json ("{}")));
     type ("Twice?");
-    view->getSendButton().triggerClick();
+    click (view->getSendButton());
     view->send();
     EXPECT_EQ (view->getState(), FeedbackView::sending);
     EXPECT_FALSE (view->getSendButton().isEnabled());
     ASSERT_TRUE (waitUntil ([&] { return gate.arrived.load(); }));
-    view->getSendButton().triggerClick();
+    view->send();
     gate.open();
     ASSERT_TRUE (waitUntil ([&] { return view->getState() == FeedbackView::sent; }));
     EXPECT_EQ (countRequests ("POST", feedbackPath), 1u);

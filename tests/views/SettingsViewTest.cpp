@@ -38,12 +38,6 @@ protected:
         view->setSize (900, 760);
     }
 
-    static void pressReturn (juce::TextEditor& field)
-    {
-        field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        zentrova::test::pumpMessages();
-    }
-
     /** Whether the host chooser draws any heading in its heading strip. */
     bool drawsHeading()
     {
@@ -66,8 +60,7 @@ TEST_F (SettingsViewTest, TheAdvancedSwitchWritesItsSettingBothWays)
 
     for (const auto expected : { false, true, false })
     {
-        toggle.triggerClick();
-        zentrova::test::pumpMessages();
+        click (toggle);
         EXPECT_EQ (settings().getBoolValue (Settings::advancedFeaturesKey, ! expected), expected);
     }
 }
@@ -80,7 +73,7 @@ TEST_F (SettingsViewTest, TheFootageFolderChangesOnlyWhenChosen)
 
     const auto chosen = zentrova::test::makeTempFolder ("footage");
     chooser->answer = chosen;
-    view->getFootageButton().triggerClick();
+    click (view->getFootageButton());
     ASSERT_TRUE (waitUntil ([&] { return chooser->titles.size() == 1; }));
     EXPECT_EQ (chooser->titles[0], "Footage storage...");
     EXPECT_EQ (chooser->initialFolders[0], documents);
@@ -89,7 +82,7 @@ TEST_F (SettingsViewTest, TheFootageFolderChangesOnlyWhenChosen)
 
     // Cancelled: nothing changes, and the chooser still starts in Documents.
     chooser->answer.reset();
-    view->getFootageButton().triggerClick();
+    click (view->getFootageButton());
     ASSERT_TRUE (waitUntil ([&] { return chooser->titles.size() == 2; }));
     EXPECT_EQ (chooser->initialFolders[1], documents);
     EXPECT_EQ (settings().getValue (Settings::footagePathKey), chosen.getFullPathName());
@@ -150,8 +143,7 @@ TEST_F (SettingsViewTest, AHostTileMakesItsHostActive)
 
     for (auto* tile : { tile7, tile6, tile6 })
     {
-        tile->triggerClick();
-        zentrova::test::pumpMessages();
+        click (*tile);
         EXPECT_EQ (settings().getValue (Settings::activeApplicationKey), tile->getName());
         EXPECT_EQ (applications->getActiveName(), tile->getName());
         EXPECT_TRUE (tile->getToggleState());
@@ -184,7 +176,7 @@ TEST_F (SettingsViewTest, ReturnSignsInOnlyFromThePasswordField)
     EXPECT_TRUE (box.getSignOutButton().isVisible() && box.getAccountLink().isVisible());
     EXPECT_EQ (box.getPasswordField().getText(), "");
 
-    box.getSignOutButton().triggerClick();
+    click (box.getSignOutButton());
     ASSERT_TRUE (waitUntil ([&] { return ! user->isSignedIn(); }));
     EXPECT_TRUE (box.getEmailField().isVisible() && box.getPasswordField().isVisible() && box.getSignInButton().isVisible());
     EXPECT_FALSE (box.getSignOutButton().isVisible());
@@ -199,7 +191,7 @@ TEST_F (SettingsViewTest, ASignInInFlightSaysWorkAndAFailureFlashesItsMessage)
     auto& box = view->getAccountBox();
     box.getEmailField().setText ("ann@example.com");
     box.getPasswordField().setText ("wrong");
-    box.getSignInButton().triggerClick();
+    click (box.getSignInButton());
     ASSERT_TRUE (waitUntil ([&] { return gate.arrived.load(); }));
     EXPECT_EQ (box.getSignInButton().getButtonText(), "WORK..");
     EXPECT_TRUE (box.getEmailField().isVisible());
@@ -230,8 +222,7 @@ TEST_F (SettingsViewTest, LinksOpenTheStoresPagesInTheUsersBrowser)
     for (const auto& [button, path] : links)
     {
         ASSERT_NE (button, nullptr) << path;
-        button->triggerClick();
-        zentrova::test::pumpMessages();
+        click (*button);
         expected.add (juce::String (zentrova::test::testWebSite) + path);
     }
 
