@@ -116,7 +116,9 @@ void EditorView::visibilityChanged()
     {
         if (errorChecker != nullptr)
         {
-            removeChildComponent (errorChecker.get());
+            // Deleted while still a child, so that its context is detached while the window is
+            // still reachable: a context that loses its window first stays registered with it for
+            // repaints and is called after it is gone.
             errorChecker.reset();
             resized();
         }

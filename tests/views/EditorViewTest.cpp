@@ -8,6 +8,7 @@
 #include "tests/support/FakePrompter.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/FakeSystemBrowser.h"
+#include "tests/support/ReplyGate.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
 #include "views/EditorView.h"
@@ -397,6 +398,27 @@ TEST_F (EditorViewTest, TheHostDecidesWhetherTheEditorWorksAndThePlugInIsInstall
                 break;
         }
     }
+}
+
+TEST_F (EditorViewTest, ShowingTheEditorAgainWhileThePlugInDownloadsStartsNothingNew)
+{
+    zentrova::test::ReplyGate gate;
+    server.on ("GET", std::string ("/bundles/") + editorId, gate.hold (FakeReply::text ("gone", "text/plain", 404)));
+    useHost (7);
+    const auto plugin = addEditorPlugin (true);
+    show();
+    ASSERT_TRUE (waitUntil ([&] { return gate.arrived.load(); }));
+
+    view->setVisible (false);
+    show();
+    EXPECT_TRUE (plugin->isInstalling());
+    EXPECT_TRUE (prompter->boxes.empty());
+
+    gate.open();
+    ASSERT_TRUE (waitUntil ([&] { return ! plugin->isInstalling(); }));
+    ASSERT_EQ (prompter->boxes.size(), 1u);
+    EXPECT_EQ (prompter->boxes[0].title, EditorView::installErrorTitle);
+    EXPECT_EQ (server.requestCount(), 1u);
 }
 
 TEST_F (EditorViewTest, WhatsThisOpensTheAdvancedFeaturesPage)
