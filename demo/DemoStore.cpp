@@ -507,6 +507,13 @@ void DemoStore::installPageRoutes()
     {
         sendHtml (response, demopages::resultPage (request.has_param ("jc")));
     });
+
+    // The store's web site (help, account, legal pages), which the client opens in the user's
+    // browser: one page that says what the demo does not have.
+    server->Get (R"(/[a-z][a-z/-]*)", [] (const httplib::Request& request, httplib::Response& response)
+    {
+        sendHtml (response, demopages::webSitePage (text (request.path)));
+    });
 }
 
 void DemoStore::submitRegistration (const httplib::Request& request, httplib::Response& response)

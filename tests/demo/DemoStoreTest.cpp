@@ -252,6 +252,18 @@ TEST_F (DemoStoreTest, MediaFilesCompletionAndFeedsReadByTheClient)
         EXPECT_TRUE (fetchImage (juce::URL (tile->getChildByName ("img")->getAllSubText())).isValid());
     }
 
+    // The web site's pages, which the client opens in the user's browser, exist as named pages.
+    setenv ("ZENTROVA_WEB_URL", store.getOrigin().toRawUTF8(), 1);
+    ServiceConfig::reloadFromEnvironment();
+    for (const auto* path : { "/help", "/password/lost", "/privacypolicy" })
+    {
+        auto client = browser();
+        const auto page = client.Get (("/" + ServiceConfig::get().getWebSitePage (path).getSubPath()).toStdString());
+        ASSERT_NE (page, nullptr);
+        EXPECT_EQ (page->status, 200) << path;
+        EXPECT_NE (page->body.find ("Demo store"), std::string::npos) << path;
+    }
+
     BadgeManager badges;
     badges.fetchBadges();
     ASSERT_TRUE (waitUntil ([&] { return badges.getEntries().size() == 3; }));
