@@ -392,6 +392,8 @@ TEST_F (DemoStoreTest, PurchaseEndsOnTheCardPageThenTheBundleDownloads)
     ASSERT_TRUE (waitUntil ([&] { return user->getStore().findOwnedAsset (asset->getId()) != nullptr; }));
 
     const auto archive = downloadArchive (bundleAddress, AccessToken::get());
+    EXPECT_TRUE (waitUntil ([&] { return store.getOutputLines().joinIntoString ("\n")
+                                             .contains ("GET /storage/app/media/downloads/<ticket>/" + asset->getSlug() + ".zip 200"); }));
     juce::MemoryInputStream zipBytes (archive.data(), archive.size(), false);
     juce::ZipFile zip (zipBytes);
     const auto folder = asset->getName().removeCharacters (" ");
@@ -493,8 +495,9 @@ TEST_F (DemoStoreTest, EveryLogLineSaysDemoAndCarriesNoSecrets)
 {
     signIn();
     const auto token = AccessToken::get();
+    // The port, the banner, then sign-in, owned list and catalogue, one line each.
+    ASSERT_TRUE (waitUntil ([&] { return store.getOutputLines().size() >= 5; }));
     const auto lines = store.getOutputLines();
-    ASSERT_GE (lines.size(), 4);
     EXPECT_EQ (lines[0].getIntValue(), store.getPort());
 
     for (int i = 1; i < lines.size(); ++i)
