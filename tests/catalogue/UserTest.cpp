@@ -196,7 +196,9 @@ protected:
         user->login ("ann@example.com", password);
         waitForEvent ("loginFinished");
         ASSERT_TRUE (user->isSignedIn());
-        ASSERT_TRUE (waitUntil ([&] { return ! user->getStore().isRefreshing(); }));
+        // Sign-in ends with the owned assets and a new catalogue: both answered, nothing late to count.
+        ASSERT_TRUE (waitUntil ([&] { return ! user->getStore().isRefreshing() && countRequests (cataloguePath) >= 1
+                                             && ! plugins->isLoading(); }));
     }
 
     int countRequests (const std::string& path) const
