@@ -202,6 +202,12 @@ protected:
     juce::File source = root.getChildFile ("source");
     juce::File folder = root.getChildFile ("scope");
 
+    static void write (const juce::File& file, const juce::String& text)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (text));
+    }
+
     void SetUp() override
     {
         source.getChildFile ("Bloom/Bloom.dll").create();
@@ -211,16 +217,32 @@ protected:
     }
 };
 
-TEST_F (Placement, FolderReplacesTheEarlierOneWhole)
+TEST_F (Placement, FolderMergesIntoTheEarlierOneAndKeepsWhatItDidNotBring)
 {
-    folder.getChildFile ("Bloom/stale.dll").create();
+    write (folder.getChildFile ("Bloom/other.dll"), "another asset's");
+    write (folder.getChildFile ("Bloom/Bloom.dll"), "old");
+    write (folder.getChildFile ("Bloom/presets/b.xml"), {});
     juce::File placed;
+    juce::StringArray placedFiles;
 
-    ASSERT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom"), folder, placed).wasOk());
+    ASSERT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom"), folder, placed, placedFiles).wasOk());
     EXPECT_EQ (placed, folder.getChildFile ("Bloom"));
-    EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll", "Bloom/presets", "Bloom/presets/a.xml" }));
+    EXPECT_EQ (placedFiles, juce::StringArray ({ "Bloom.dll", "presets/a.xml" }));
+    EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll", "Bloom/other.dll", "Bloom/presets",
+                                                     "Bloom/presets/a.xml", "Bloom/presets/b.xml" }));
     EXPECT_EQ (folder.getChildFile ("Bloom/Bloom.dll").loadFileAsString(), "new");
+    EXPECT_EQ (folder.getChildFile ("Bloom/other.dll").loadFileAsString(), "another asset's");
     EXPECT_TRUE (source.getChildFile ("Bloom/Bloom.dll").existsAsFile());
+}
+
+TEST_F (Placement, AFolderInTheWayOfAFileFailsAndStays)
+{
+    write (folder.getChildFile ("Bloom/Bloom.dll/mine.txt"), "mine");
+    juce::File placed;
+    juce::StringArray placedFiles;
+
+    EXPECT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom"), folder, placed, placedFiles).failed());
+    EXPECT_EQ (folder.getChildFile ("Bloom/Bloom.dll/mine.txt").loadFileAsString(), "mine");
 }
 
 TEST_F (Placement, SingleFileReplacesOneOfTheSameName)
@@ -228,8 +250,9 @@ TEST_F (Placement, SingleFileReplacesOneOfTheSameName)
     folder.getChildFile ("Bloom.dll").replaceWithText ("old");
     source.getChildFile ("Bloom.dll").replaceWithText ("new");
     juce::File placed;
+    juce::StringArray placedFiles;
 
-    ASSERT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom.dll"), folder, placed).wasOk());
+    ASSERT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom.dll"), folder, placed, placedFiles).wasOk());
     EXPECT_EQ (folder.getChildFile ("Bloom.dll").loadFileAsString(), "new");
     EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom.dll" }));
 }
@@ -242,8 +265,9 @@ TEST_F (Placement, LinkInTheSourceFailsAndKeepsTheEarlierEntry)
     folder.getChildFile ("Bloom/Bloom.dll").create();
     folder.getChildFile ("Bloom/Bloom.dll").replaceWithText ("old");
     juce::File placed;
+    juce::StringArray placedFiles;
 
-    EXPECT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom"), folder, placed).failed());
+    EXPECT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom"), folder, placed, placedFiles).failed());
     EXPECT_EQ (placed, juce::File());
     EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll" }));
     EXPECT_EQ (folder.getChildFile ("Bloom/Bloom.dll").loadFileAsString(), "old");
