@@ -19,6 +19,4 @@ juce::String indexPage();
 
 /** The result page address on the given origin, with the parameters in order, each escaped. */
 juce::String resultAddress (const juce::String& origin, const juce::StringPairArray& parameters);
-
-juce::String escapeHtml (const juce::String& text);
 }

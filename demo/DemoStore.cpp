@@ -218,6 +218,9 @@ void DemoStore::sendBundle (const juce::String& assetId, const juce::String& sco
     }
 
     response.set_redirect (utf8 (origin + demopaths::ticketDownload (tickets.issue (asset->id), asset->slug)), statusFound);
+    // A body with a length: the client reads the redirect reply into its download file before it
+    // follows the address, and an empty one counts as a failed transfer in its log.
+    response.set_content ("Demo store: the bundle is at the address in Location.", "text/plain");
 }
 
 void DemoStore::installAccountRoutes()
