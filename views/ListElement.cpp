@@ -93,7 +93,7 @@ void ListElement::setUpLabel (juce::Label& label, float height, bool secondary)
     addAndMakeVisible (label);
 }
 
-void ListElement::setPlugin (std::shared_ptr<Plugin> newPlugin, bool loadImages)
+void ListElement::setPlugin (std::shared_ptr<Plugin> newPlugin, bool withImages)
 {
     if (newPlugin == plugin)
         return;
@@ -113,11 +113,8 @@ void ListElement::setPlugin (std::shared_ptr<Plugin> newPlugin, bool loadImages)
 
     refreshTexts();
 
-    if (loadImages && plugin != nullptr)
-    {
-        loadThumbnail();
-        sprite.setUrl (plugin->getSprite());
-    }
+    if (withImages)
+        loadImages();
 
     setVisible (true);
     badges.addListener (this);
@@ -129,6 +126,15 @@ void ListElement::loadThumbnail()
 {
     if (plugin != nullptr)
         thumbnail->setUrl (plugin->getThumbnail(), {});
+}
+
+void ListElement::loadImages()
+{
+    if (plugin == nullptr)
+        return;
+
+    loadThumbnail();
+    sprite.setUrl (plugin->getSprite());
 }
 
 void ListElement::refreshTexts()

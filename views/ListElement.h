@@ -53,6 +53,8 @@ public:
     const std::shared_ptr<Plugin>& getPlugin() const { return plugin; }
 
     void loadThumbnail();
+    /** The thumbnail and the preview of the bound asset; what is loaded or loading already stays. */
+    void loadImages();
     void refreshTexts();
     void updateBadge();
     void removeBadge();
