@@ -204,7 +204,11 @@ int HttpStream::read (void* destBuffer, int maxBytesToRead)
         return -1;
 
     const auto count = juce::jmin ((size_t) juce::jmax (0, maxBytesToRead), bufferEnd - bufferStart);
-    std::memcpy (destBuffer, static_cast<const char*> (buffer.getData()) + bufferStart, count);
+
+    // An empty body has no buffer at all, and memcpy must not see its null pointer.
+    if (count > 0)
+        std::memcpy (destBuffer, static_cast<const char*> (buffer.getData()) + bufferStart, count);
+
     bufferStart += count;
     position += (juce::int64) count;
     resumeIfDrained();
