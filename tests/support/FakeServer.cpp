@@ -48,6 +48,7 @@ RecordedRequest record (const httplib::Request& request)
     r.method = request.method;
     r.path = request.path;
     r.body = request.body;
+    r.clientPort = request.remote_port;
 
     const auto question = request.target.find ('?');
     if (question != std::string::npos)

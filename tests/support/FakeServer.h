@@ -28,6 +28,7 @@ struct RecordedRequest
     std::multimap<std::string, std::string> headers;   ///< names in lower case
     std::string body;
     std::vector<std::pair<std::string, std::string>> form;  ///< decoded form body, in order
+    int clientPort = 0;  ///< tells the client's connections apart
 
     std::string header (const std::string& name) const;
     bool hasHeader (const std::string& name) const;
