@@ -106,7 +106,7 @@ void EditorView::buildErrorEditor()
     errorEditor->setColour (juce::TextEditor::textColourId, juce::Colour (errorTextColour));
     errorEditor->setReadOnly (true);
     errorEditor->setMultiLine (true, true);
-    errorEditor->setFont (Fonts::regular (errorFontHeight, errorFontKerning));
+    errorEditor->applyFontToAllText (Fonts::regular (errorFontHeight, errorFontKerning));
     addChildComponent (*errorEditor);
 }
 
