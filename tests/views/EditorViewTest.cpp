@@ -244,6 +244,7 @@ TEST_F (EditorViewTest, AFailedSaveKeepsThePreviousFileAndTheTextAndTellsTheUser
     ASSERT_TRUE (FileReplacement::temporaryFileFor (file).createDirectory());
     useHost (7);
     addEditorPlugin (true)->getBundles()[0]->setInstallPath (zentrova::test::getTestHome());
+    EXPECT_TRUE (view->save().failed());
     show();
 
     view->getDocument()->replaceAllContent ("edited");
