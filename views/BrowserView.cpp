@@ -3,6 +3,7 @@
 #include "platform/SystemBrowser.h"
 #include "service/QueryParser.h"
 #include "service/ServiceConfig.h"
+#include "views/RetiredWebBrowsers.h"
 #include "views/ZentrovaWebBrowser.h"
 
 namespace
@@ -28,7 +29,10 @@ BrowserView::BrowserView()
     setVisible (false);
 }
 
-BrowserView::~BrowserView() = default;
+BrowserView::~BrowserView()
+{
+    RetiredWebBrowsers::getInstance()->retire (std::move (browser));
+}
 
 void BrowserView::loadUrl (const juce::URL& newUrl)
 {

@@ -11,6 +11,10 @@ namespace
 /** The page the framework's web helper opens before any address is given; no page of ours. */
 constexpr const char* helperStartPage = "about:blank";
 
+/** The page a retired browser goes to: an address no page of ours or of the store ever loads, so
+    that its end tells the retirement's load apart from any earlier one. */
+constexpr const char* retiredPage = "data:text/plain,";
+
 void endAtOnce (int status, void*)
 {
     _exit (status);
@@ -35,30 +39,66 @@ void installForkedHelperExit()
 
 ZentrovaWebBrowser::ZentrovaWebBrowser (BrowserView& owner)
     : juce::WebBrowserComponent ((installForkedHelperExit(), juce::WebBrowserComponent::Options {})),
-      view (owner)
+      view (&owner)
 {
+}
+
+void ZentrovaWebBrowser::retire()
+{
+    view = nullptr;
+    notePageEvent();
+    goToURL (retiredPage);
+}
+
+bool ZentrovaWebBrowser::hasBeenQuietFor (juce::uint32 milliseconds) const
+{
+    return retiredPageLoaded && juce::Time::getMillisecondCounter() - lastPageEventTime >= milliseconds;
+}
+
+void ZentrovaWebBrowser::notePageEvent()
+{
+    lastPageEventTime = juce::Time::getMillisecondCounter();
 }
 
 bool ZentrovaWebBrowser::pageAboutToLoad (const juce::String& newUrl)
 {
-    return ! view.handleInAppUrl (newUrl);
+    notePageEvent();
+
+    if (view == nullptr)
+        return newUrl == retiredPage;
+
+    return ! view->handleInAppUrl (newUrl);
 }
 
 void ZentrovaWebBrowser::pageFinishedLoading (const juce::String& url)
 {
-    if (url == helperStartPage)
-        return;
+    notePageEvent();
 
-    view.handlePageFinished (url);
+    if (view == nullptr)
+        retiredPageLoaded = retiredPageLoaded || url == retiredPage;
+    else if (url != helperStartPage)
+        view->handlePageFinished (url);
 }
 
 bool ZentrovaWebBrowser::pageLoadHadNetworkError (const juce::String& errorInfo)
 {
-    view.handleNetworkError (errorInfo);
+    notePageEvent();
+
+    if (view != nullptr)
+        view->handleNetworkError (errorInfo);
+
     return false;
 }
 
 void ZentrovaWebBrowser::newWindowAttemptingToLoad (const juce::String& newUrl)
 {
-    view.openNewWindow (newUrl);
+    notePageEvent();
+
+    if (view != nullptr)
+        view->openNewWindow (newUrl);
+}
+
+void ZentrovaWebBrowser::windowCloseRequest()
+{
+    notePageEvent();
 }
