@@ -75,8 +75,13 @@ protected:
         view.addToDesktop (0);
     }
 
+    /** The framework's web view hangs when it is deleted while its helper reports a page event, so
+        every test ends on a quiet, finished page. */
     void TearDown() override
     {
+        setenv ("ZENTROVA_PAGES_URL", server.url().c_str(), 1);
+        ServiceConfig::reloadFromEnvironment();
+        settle();
         view.removeListener (&log);
         unsetenv ("ZENTROVA_PAGES_URL");
         ServiceConfig::reloadFromEnvironment();
