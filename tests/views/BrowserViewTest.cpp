@@ -199,7 +199,8 @@ TEST_F (BrowserViewTest, NetworkErrorBecomesTheErrorAndStays)
     EXPECT_TRUE (error.isNotEmpty());
     EXPECT_EQ (view.getResult().size(), 1);
 
-    view.handlePageFinished (target);
+    // The web view ends a failed load with a finished page of its own; the error stays.
+    ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + target); }, webWaitMs));
     EXPECT_EQ (view.getState(), BrowserView::error);
 
     // A cancelled load is no failure: neither state nor result change.
