@@ -13,17 +13,17 @@ constexpr juce::int64 msPerSecond = 1000;
 }
 
 SignUpView::SignUpView (Wizard& owner, std::shared_ptr<User> signedInUser)
-    : WizardPage (owner), user (std::move (signedInUser)), browser (std::make_unique<BrowserView>())
+    : WizardPage (owner), user (std::move (signedInUser))
 {
     setName ("SignUpView");
-    browser->addListener (this);
-    addChildComponent (*browser);
 }
 
 SignUpView::~SignUpView()
 {
     user->removeListener (this);
-    browser->removeListener (this);
+
+    if (browser != nullptr)
+        browser->removeListener (this);
 }
 
 juce::URL SignUpView::createPageUrl() const
@@ -35,8 +35,16 @@ void SignUpView::visibilityChanged()
 {
     if (! isVisible())
     {
-        browser->close();
+        if (browser != nullptr)
+            browser->close();
+
         return;
+    }
+
+    if (browser == nullptr)
+    {
+        browser = std::make_unique<BrowserView>();
+        addChildComponent (*browser);
     }
 
     // A new visit starts clean: the page listens again and no old failure covers it.

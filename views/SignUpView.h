@@ -28,7 +28,8 @@ public:
 
     void showError (const juce::String& message);
 
-    BrowserView& getBrowser() { return *browser; }
+    /** Made on the first visit: most users sign in with a password and never need one. */
+    BrowserView* getBrowser() const { return browser.get(); }
     ErrorComponent* getErrorPanel() const { return errorPanel.get(); }
     LoadingComponent* getLoadingOverlay() const { return loadingOverlay.get(); }
 

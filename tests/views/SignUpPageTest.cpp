@@ -49,6 +49,11 @@ protected:
     void reachRegistrationPage (const std::string& page)
     {
         server.on ("GET", registerPath, FakeReply::text (page, "text/html"));
+        showRegistrationPage();
+    }
+
+    void showRegistrationPage()
+    {
         wizard = std::make_unique<WelcomeView> (user);
         window.addAndMakeVisible (*wizard);
         wizard->setBounds (window.getLocalBounds());
@@ -105,7 +110,7 @@ TEST_F (SignUpPageTest, ResultPagesEndTheFlow)
     };
 
     reachRegistrationPage ("<html><body>Register</body></html>");
-    ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser().getState() == BrowserView::loaded; }, webWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
 
     for (const auto& c : cases)
     {
@@ -116,7 +121,7 @@ TEST_F (SignUpPageTest, ResultPagesEndTheFlow)
             ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &signUp(); }));
         }
 
-        ASSERT_TRUE (signUp().getBrowser().handleInAppUrl (resultUrl (c.query))) << c.query;
+        ASSERT_TRUE (signUp().getBrowser()->handleInAppUrl (resultUrl (c.query))) << c.query;
         EXPECT_EQ (wizard->getCurrentPage() == &wizard->getEmailView(), c.backToEmail) << c.query;
         const juce::String panel (c.panel);
         ASSERT_EQ (signUp().getErrorPanel() != nullptr, panel.isNotEmpty()) << c.query;
@@ -134,12 +139,7 @@ TEST_F (SignUpPageTest, TheLoadingCaptionShowsOnlyAfterAWhile)
 {
     zentrova::test::ReplyGate gate;
     server.on ("GET", registerPath, gate.hold (FakeReply::text ("<html><body>late</body></html>", "text/html")));
-    wizard = std::make_unique<WelcomeView> (user);
-    window.addAndMakeVisible (*wizard);
-    wizard->setBounds (window.getLocalBounds());
-    wizard->getEmailView().getEmailField().setText ("new@example.com");
-    click (wizard->getEmailView().getNextButton());
-    ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &signUp(); }));
+    showRegistrationPage();
 
     auto* overlay = signUp().getLoadingOverlay();
     ASSERT_NE (overlay, nullptr);
@@ -154,8 +154,8 @@ TEST_F (SignUpPageTest, TheLoadingCaptionShowsOnlyAfterAWhile)
 TEST_F (SignUpPageTest, Gallery)
 {
     reachRegistrationPage ("<html><body>Register</body></html>");
-    ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser().getState() == BrowserView::loaded; }, webWaitMs));
-    ASSERT_TRUE (signUp().getBrowser().handleInAppUrl (resultUrl ("je=Email%20already%20taken")));
-    EXPECT_FALSE (signUp().getBrowser().isVisible());
+    ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
+    ASSERT_TRUE (signUp().getBrowser()->handleInAppUrl (resultUrl ("je=Email%20already%20taken")));
+    EXPECT_FALSE (signUp().getBrowser()->isVisible());
     shoot (*wizard, "wizard-register-error");
 }
