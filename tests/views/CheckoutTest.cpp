@@ -61,11 +61,17 @@ protected:
                + R"(", "links": {"update": ")" + server.url() + page + R"("}, "assets": [{"id": "101", "name": "Kaleido Bloom"}]})";
     }
 
-    /** Buys the asset until the card page has loaded in the overlay. */
-    void openCardPage (const std::string& page = "/card")
+    /** Buys the asset; the pay answer links the page. */
+    void startPurchase (const std::string& page)
     {
         server.on ("POST", payPath, FakeReply::json (orderJson ("pending_payment", "credit_card", page)));
         ASSERT_TRUE (orders->createOrder (std::make_shared<Plugin> ("101")));
+    }
+
+    /** Buys the asset until the card page has loaded in the overlay. */
+    void openCardPage()
+    {
+        startPurchase ("/card");
         ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr && view->getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
     }
 
@@ -99,8 +105,9 @@ TEST_F (CheckoutTest, ACompletedPageRefreshesTheOrderWhichEndsThePurchase)
 {
     server.on ("GET", "/card-done", FakeReply::text (resultPage ("jc=1"), "text/html"));
     server.on ("GET", orderPath, FakeReply::json (orderJson ("completed")));
-    openCardPage ("/card-done");
-    ASSERT_TRUE (waitUntil ([&] { return ! view->isVisible(); }, webWaitMs));
+    startPurchase ("/card-done");
+    ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == 1; }, webWaitMs));
+    EXPECT_FALSE (view->isVisible());
     EXPECT_EQ (countRequests ("GET", orderPath), 1u);
     EXPECT_EQ (endings.messages, juce::StringArray ({ "" }));
 }
@@ -109,9 +116,9 @@ TEST_F (CheckoutTest, ACancelledPageCancelsTheOrderAndHides)
 {
     server.on ("GET", "/card-cancel", FakeReply::text (resultPage ("je=user_cancelled"), "text/html"));
     server.on ("POST", orderPath, FakeReply::json (orderJson ("cancelled")));
-    openCardPage ("/card-cancel");
-    ASSERT_TRUE (waitUntil ([&] { return ! view->isVisible(); }, webWaitMs));
-    ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == 1; }));
+    startPurchase ("/card-cancel");
+    ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == 1; }, webWaitMs));
+    EXPECT_FALSE (view->isVisible());
     EXPECT_EQ (endings.messages[0], OrderView::cancelledText);
 
     const auto requests = server.requests();
@@ -123,7 +130,7 @@ TEST_F (CheckoutTest, ACancelledPageCancelsTheOrderAndHides)
 TEST_F (CheckoutTest, AFailedPageShowsItsErrorUntilCloseEndsThePurchase)
 {
     server.on ("GET", "/card-failed", FakeReply::text (resultPage ("je=card_declined"), "text/html"));
-    openCardPage ("/card-failed");
+    startPurchase ("/card-failed");
     ASSERT_TRUE (waitUntil ([&] { return view->getErrorPanel() != nullptr; }, webWaitMs));
     EXPECT_EQ (view->getErrorPanel()->getMessage(), "card_declined");
     EXPECT_TRUE (view->isVisible());
