@@ -3,6 +3,7 @@
 #include "service/AppDataFolder.h"
 #include "service/ProductInfo.h"
 #include "service/ServiceConfig.h"
+#include "service/XmlReader.h"
 
 #include <algorithm>
 #include <vector>
@@ -304,7 +305,7 @@ void GoogleAnalyticsDestination::stopLoggingEvents()
 
 void GoogleAnalyticsDestination::saveUnloggedEvents (const std::deque<AnalyticsEvent>& eventsToSave)
 {
-    auto root = juce::parseXML (savedEventsFile);
+    auto root = XmlReader::parseFile (savedEventsFile);
 
     if (root == nullptr || ! root->hasTagName (rootTag))
         root = std::make_unique<juce::XmlElement> (rootTag);
@@ -328,7 +329,7 @@ void GoogleAnalyticsDestination::saveUnloggedEvents (const std::deque<AnalyticsE
 
 void GoogleAnalyticsDestination::restoreUnloggedEvents (std::deque<AnalyticsEvent>& restoredEventQueue)
 {
-    const auto root = juce::parseXML (savedEventsFile);
+    const auto root = XmlReader::parseFile (savedEventsFile);
 
     if (root == nullptr || ! root->hasTagName (rootTag))
         return;

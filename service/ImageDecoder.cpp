@@ -14,7 +14,7 @@ namespace
 constexpr int rgbaBytes = 4;
 constexpr int rgbBytes = 3;
 
-// As loose as the framework's own format tests, so that nothing they would take reaches them.
+// As loose as the framework's own format tests, so that every picture they would take is decoded here.
 bool looksLikePng (const unsigned char* bytes, size_t size)
 {
     return size >= 4 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
@@ -108,7 +108,7 @@ juce::Image ImageDecoder::decode (const void* data, size_t size)
     if (looksLikeJpeg (bytes, size))
         return decodeJpeg (data, size);
 
-    return juce::ImageFileFormat::loadFrom (data, size);
+    return {};
 }
 
 juce::Image ImageDecoder::decodeFile (const juce::File& file)
