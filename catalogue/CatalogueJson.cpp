@@ -65,7 +65,9 @@ juce::int64 readMilliseconds (const juce::var& value)
 
 int readLeadingInt (const juce::var& value)
 {
-    auto text = readText (value).getCharPointer().findEndOfWhitespace();
+    // The string must outlive the pointer that walks it: a numeric value's text is made on the fly.
+    const auto whole = readText (value);
+    auto text = whole.getCharPointer().findEndOfWhitespace();
     const auto negative = *text == '-';
 
     if (negative || *text == '+')

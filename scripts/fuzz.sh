@@ -8,7 +8,11 @@
 #   scripts/fuzz.sh --replay [TARGET...]                           run every input of fuzz/corpus once
 #                                                                  (deterministic, no exploration);
 #                                                                  fails on any report
+#   --prebuilt                                                     use the targets already built in
+#                                                                  ZENTROVA_FUZZ_BUILD_DIR
 #
+# The targets are configured as scripts/sanitize.sh configures its build (ZENTROVA_SANITIZE, with
+# the framework's suppressions), plus ZENTROVA_FUZZ.
 # Exploration grows a working corpus in build-fuzz/corpus; the seeds and regression inputs that
 # belong to the project stay in fuzz/corpus.
 set -euo pipefail
@@ -16,6 +20,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${ZENTROVA_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 mode=explore
+build=yes
 seconds=60
 parallel=4
 targets=()
@@ -23,9 +28,10 @@ targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --replay) mode=replay ;;
+    --prebuilt) build=no ;;
     --time) seconds="$2"; shift ;;
     --parallel) parallel="$2"; shift ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     *) targets+=("$1") ;;
   esac
   shift
@@ -37,19 +43,19 @@ if [ "${#targets[@]}" -eq 0 ]; then
   done
 fi
 
-sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-export CCACHE_BASEDIR="$here"
-export CCACHE_NOHASHDIR=1
-cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-  -DCMAKE_C_FLAGS="$sanitizers" -DCMAKE_CXX_FLAGS="$sanitizers" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DZENTROVA_FUZZ=ON >/dev/null
-cmake --build "$build_dir" --target fuzzers -j "${ZENTROVA_FUZZ_BUILD_JOBS:-4}"
+if [ "$build" = yes ]; then
+  export CCACHE_BASEDIR="$here"
+  export CCACHE_NOHASHDIR=1
+  cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DZENTROVA_SANITIZE=ON -DZENTROVA_FUZZ=ON >/dev/null
+  cmake --build "$build_dir" --target fuzzers -j "${ZENTROVA_JOBS:-4}"
+fi
 
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:symbolize=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Leak checking is off as in the sanitizer build: the framework keeps process-wide state until exit.
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/scripts/ubsan.supp"
 
 replay() {
   local target="$1"

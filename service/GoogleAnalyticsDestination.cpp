@@ -1,5 +1,6 @@
 #include "service/GoogleAnalyticsDestination.h"
 
+#include "platform/UserLocale.h"
 #include "service/AppDataFolder.h"
 #include "service/ProductInfo.h"
 #include "service/ServiceConfig.h"
@@ -19,8 +20,6 @@ constexpr const char* batchPath = "/batch";
 // Lines of hits, not one form: a form content type would also let servers cap the body far below
 // the protocol's request limit.
 constexpr const char* hitsContentType = "Content-Type: text/plain";
-constexpr const char* fallbackLanguage = "en";
-constexpr const char* fallbackRegion = "US";
 constexpr int stopTimeoutMs = 1000;
 constexpr int connectionTimeoutMs = 15000;
 constexpr int firstSuccessStatus = 200;
@@ -30,11 +29,6 @@ constexpr const char* rootTag = "events";
 constexpr const char* eventTag = "google_analytics_event";
 constexpr const char* parametersTag = "parameters";
 constexpr const char* userPropertiesTag = "user_properties";
-
-juce::String orDefault (const juce::String& value, const char* fallback)
-{
-    return value.isNotEmpty() ? value : juce::String (fallback);
-}
 
 void setAttributes (juce::XmlElement& element, const juce::StringPairArray& pairs)
 {
@@ -98,10 +92,7 @@ GoogleAnalyticsDestination::GoogleAnalyticsDestination (const juce::String& url,
       trackingId (trackingPropertyId),
       savedEventsFile (file)
 {
-    const auto language = orDefault (juce::SystemStats::getUserLanguage(), fallbackLanguage);
-    const auto region = orDefault (juce::SystemStats::getUserRegion(), fallbackRegion);
-
-    constantParameters.set ("ul", language + "-" + region);
+    constantParameters.set ("ul", UserLocale::getLanguageTag());
     constantParameters.set ("an", ProductInfo::getProductName());
     constantParameters.set ("av", ProductInfo::getVersion());
     constantParameters.set ("aid", applicationId);

@@ -1,11 +1,14 @@
 #include "service/ServiceConfig.h"
 
+#include <cstring>
 #include <memory>
 
 namespace
 {
 constexpr const char* defaultApiUrl = "https://api.zentrova.com";
 constexpr const char* defaultPagesUrl = "https://app.zentrova.com";
+constexpr const char* defaultWebSiteUrl = "https://zentrova.com";
+constexpr const char* wwwPrefix = "www.";
 constexpr const char* defaultAnalyticsUrl = "https://www.google-analytics.com/batch";
 constexpr int httpsPort = 443;
 constexpr int httpPort = 80;
@@ -44,6 +47,7 @@ void ServiceConfig::reloadFromEnvironment()
 ServiceConfig::ServiceConfig()
     : apiBaseUrl (readUrl ("ZENTROVA_API_URL", defaultApiUrl)),
       pagesBaseUrl (readUrl ("ZENTROVA_PAGES_URL", defaultPagesUrl)),
+      webSiteUrl (readUrl ("ZENTROVA_WEB_URL", defaultWebSiteUrl)),
       analyticsUrl (readUrl ("ZENTROVA_ANALYTICS_URL", defaultAnalyticsUrl)),
       crashDsn (juce::SystemStats::getEnvironmentVariable ("ZENTROVA_CRASH_DSN", {}).trim())
 {
@@ -66,6 +70,29 @@ juce::String ServiceConfig::readUrl (const char* variable, const juce::String& f
     }
 
     return value;
+}
+
+juce::URL ServiceConfig::getWebSitePage (const juce::String& path) const
+{
+    return juce::URL (webSiteUrl.toString (false) + path);
+}
+
+juce::String ServiceConfig::getStoreDomain() const
+{
+    const auto host = getHost (webSiteUrl.toString (false));
+    return host.startsWith (wwwPrefix) ? host.substring ((int) std::strlen (wwwPrefix)) : host;
+}
+
+bool ServiceConfig::isStoreHost (const juce::String& host) const
+{
+    const auto domain = getStoreDomain();
+    const auto candidate = host.toLowerCase();
+    return domain.isNotEmpty() && (candidate == domain || candidate.endsWith ("." + domain));
+}
+
+juce::String ServiceConfig::getHost (const juce::String& url)
+{
+    return hostOf (url);
 }
 
 bool ServiceConfig::isApiOrigin (const juce::URL& url) const

@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 /** The addresses of the outside services. Built-in defaults, overridden by the environment
-    variables ZENTROVA_API_URL, ZENTROVA_PAGES_URL, ZENTROVA_ANALYTICS_URL and ZENTROVA_CRASH_DSN,
+    variables ZENTROVA_API_URL, ZENTROVA_PAGES_URL, ZENTROVA_WEB_URL, ZENTROVA_ANALYTICS_URL and
+    ZENTROVA_CRASH_DSN,
     read once at start-up. Plain http is accepted only for loopback hosts. */
 class ServiceConfig
 {
@@ -16,12 +17,23 @@ public:
 
     const juce::URL& getApiBaseUrl() const { return apiBaseUrl; }
     const juce::URL& getPagesBaseUrl() const { return pagesBaseUrl; }
+    /** The store's public web site, whose pages (help, terms, account...) open in the user's browser. */
+    const juce::URL& getWebSiteUrl() const { return webSiteUrl; }
+    /** The page of the web site at the path ("/about"). */
+    juce::URL getWebSitePage (const juce::String& path) const;
+    /** The store's own domain: the web site's host without a leading "www.". */
+    juce::String getStoreDomain() const;
+    /** Whether the host is the store's domain or one of its subdomains, never a look-alike that only
+        contains it. */
+    bool isStoreHost (const juce::String& host) const;
     const juce::String& getAnalyticsUrl() const { return analyticsUrl; }
     const juce::String& getCrashDsn() const { return crashDsn; }
 
     /** Whether the URL has exactly the scheme, host and port of the API. */
     bool isApiOrigin (const juce::URL& url) const;
 
+    /** The lower-case host of an address, without user or port; empty when it has none. */
+    static juce::String getHost (const juce::String& url);
     /** "scheme://host:port" with the scheme's default port filled in; empty for a URL without host. */
     static juce::String getOrigin (const juce::URL& url);
 
@@ -36,6 +48,6 @@ private:
 
     static juce::String readUrl (const char* variable, const juce::String& fallback);
 
-    juce::URL apiBaseUrl, pagesBaseUrl;
+    juce::URL apiBaseUrl, pagesBaseUrl, webSiteUrl;
     juce::String analyticsUrl, crashDsn;
 };

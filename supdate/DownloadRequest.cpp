@@ -49,15 +49,17 @@ void DownloadRequest::start()
         return;
     }
 
+    // Named once: finding the name may log a warning about it.
+    const auto fileName = getDownloadFileName (item.url);
     const auto folder = baseFolder.getChildFile (makeFolderName());
 
-    if (const auto failure = prepareFolder (folder); failure != downloaded)
+    if (const auto failure = prepareFolder (folder, fileName); failure != downloaded)
     {
         fail (failure, folder);
         return;
     }
 
-    item.file = folder.getChildFile (getDownloadFileName (item.url));
+    item.file = folder.getChildFile (fileName);
     item.dataDirectory = folder;
     logInfo ("Downloading to: " + item.file.getFullPathName());
 
@@ -87,7 +89,7 @@ int DownloadRequest::checkItem() const
     return downloaded;
 }
 
-int DownloadRequest::prepareFolder (const juce::File& folder)
+int DownloadRequest::prepareFolder (const juce::File& folder, const juce::String& fileName)
 {
     if (folder.createDirectory().failed())
     {
@@ -100,7 +102,7 @@ int DownloadRequest::prepareFolder (const juce::File& folder)
     if ((juce::uint64) juce::jmax<juce::int64> (0, freeBytes) < (juce::uint64) item.length)
         return notEnoughSpace;
 
-    if (getDownloadFileName (item.url).isEmpty())
+    if (fileName.isEmpty())
     {
         logError ("Failed to get file name");
         return noFileName;

@@ -62,7 +62,7 @@ public:
 
 private:
     int checkItem() const;
-    int prepareFolder (const juce::File& folder);
+    int prepareFolder (const juce::File& folder, const juce::String& fileName);
     int checkInstaller (const juce::URL::DownloadTask& task) const;
     void fail (int code, const juce::File& folder);
 

@@ -34,6 +34,13 @@ int FlatTextButton::getIdealWidth() const
     return widthOf (font, prefix) + gap + widthOf (font, text);
 }
 
+void FlatTextButton::setText (const juce::String& newText)
+{
+    text = newText;
+    setButtonText (newText);
+    repaint();
+}
+
 void FlatTextButton::setSearchLink (const juce::String& newSearchText)
 {
     searchText = newSearchText;

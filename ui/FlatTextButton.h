@@ -16,6 +16,10 @@ public:
     /** Prefix width + gap (only when both texts are there) + text width, each rounded up. */
     int getIdealWidth() const;
 
+    /** Replaces the link's text and repaints. */
+    void setText (const juce::String& newText);
+    const juce::String& getText() const { return text; }
+
     /** A click then searches the catalogue for the text, through the nearest search target above. */
     void setSearchLink (const juce::String& text);
 

@@ -80,8 +80,13 @@ void KelvaneLookAndFeel::installAsDefault()
 juce::Typeface::Ptr KelvaneLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
     // The framework on Linux looks families up among the installed fonts only, where the embedded
-    // faces are not registered; so every family resolves here, to the Work Sans face of its style.
-    if (auto* fonts = Fonts::getInstance())
+    // faces are not registered; so Work Sans and the default sans-serif resolve here, to the face of
+    // their style. Other families, the monospaced one of the code editor among them, stay the
+    // framework's.
+    const auto& name = font.getTypefaceName();
+    const auto isOurFamily = name == Fonts::familyName || name == juce::Font::getDefaultSansSerifFontName();
+
+    if (auto* fonts = Fonts::getInstance(); fonts != nullptr && isOurFamily)
         return fonts->getTypefaceForStyle (font.getTypefaceStyle());
 
     return juce::LookAndFeel_V4::getTypefaceForFont (font);

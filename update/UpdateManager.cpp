@@ -2,7 +2,6 @@
 
 #include "service/AppDataFolder.h"
 #include "service/ProductInfo.h"
-#include "service/Settings.h"
 #include "service/Zentrolytics.h"
 #include "supdate/LaunchApplication.h"
 #include "supdate/VersionText.h"
@@ -39,8 +38,8 @@ bool copyHelper (const juce::File& helper, const juce::File& target)
 }
 }
 
-UpdateManager::UpdateManager (const juce::URL& url, Hooks hooksToUse)
-    : feedUrl (url), hooks (std::move (hooksToUse))
+UpdateManager::UpdateManager (const juce::URL& url, Hooks hooksToUse, const juce::String& publicKey)
+    : feedUrl (url), hooks (std::move (hooksToUse)), updatePublicKey (publicKey)
 {
 }
 
@@ -69,13 +68,6 @@ UpdateManager::Hooks UpdateManager::createDefaultHooks()
 juce::File UpdateManager::getDownloadsFolder()
 {
     return getAppDataFolder().getChildFile (downloadsFolderName);
-}
-
-juce::String UpdateManager::getUpdatePublicKey()
-{
-    const auto* settings = Settings::getInstance();
-    const auto key = settings != nullptr ? settings->getProperties()->getValue (publicKeySettingKey).trim() : juce::String();
-    return key.isNotEmpty() ? key : juce::String (builtInPublicKey);
 }
 
 void UpdateManager::addListener (Listener* listener)
@@ -137,7 +129,7 @@ void UpdateManager::startDownload()
         return;
 
     setState (downloading, true);
-    downloadRequest = std::make_unique<supdate::DownloadRequest> (latestUpdate, getDownloadsFolder(), getUpdatePublicKey());
+    downloadRequest = std::make_unique<supdate::DownloadRequest> (latestUpdate, getDownloadsFolder(), updatePublicKey);
     downloadRequest->setListener (this);
     downloadRequest->start();
 }

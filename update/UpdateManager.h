@@ -44,9 +44,8 @@ public:
         std::function<void (const juce::String& action, const juce::String& label)> logError;
     };
 
-    /** Settings key of the base64 Ed25519 public key that installers must be signed with. Unset in
-        the settings file, the built-in key below is used; tests put their own key there. */
-    static constexpr const char* publicKeySettingKey = "update_public_key";
+    /** The base64 Ed25519 public key that installers must be signed with. It is a trust anchor, so it
+        is built in and never read from a file the user can edit. */
     static constexpr const char* builtInPublicKey = "7pJeLBrZwza8zv+N94AWfUFP/UZCUd5vWduQRTBqf/M=";
 
     static constexpr const char* helperFileName = "ZentrovaHelper.exe";
@@ -56,7 +55,9 @@ public:
     static constexpr int launchAttempts = 5;
     static constexpr int launchPauseMs = 50;
 
-    explicit UpdateManager (const juce::URL& feedUrl, Hooks hooks = createDefaultHooks());
+    /** Tests sign their installers with a key of their own and pass its public half here. */
+    explicit UpdateManager (const juce::URL& feedUrl, Hooks hooks = createDefaultHooks(),
+                            const juce::String& publicKey = builtInPublicKey);
     ~UpdateManager() override;
 
     static Hooks createDefaultHooks();
@@ -81,9 +82,6 @@ public:
     /** The folder of the installer downloads and the helper's copy. */
     static juce::File getDownloadsFolder();
 
-    /** The public key that installers are checked against. */
-    static juce::String getUpdatePublicKey();
-
 private:
     void setState (int newState, bool regular);
     void showError (const juce::String& title, const juce::String& message, const juce::String& details);
@@ -97,6 +95,7 @@ private:
     std::unique_ptr<supdate::UpdateRequest> updateRequest;
     std::unique_ptr<supdate::DownloadRequest> downloadRequest;
     Hooks hooks;
+    juce::String updatePublicKey;
 
     JUCE_DECLARE_NON_COPYABLE (UpdateManager)
 };

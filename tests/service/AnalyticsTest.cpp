@@ -121,6 +121,7 @@ private:
 TEST_F (AnalyticsTest, TheProgramsEventsArriveWithTheirParametersAndTheCurrentPage)
 {
     setenv ("ZENTROVA_ANALYTICS_URL", server.url().c_str(), 1);
+    setenv ("LC_ALL", "de_AT.UTF-8", 1);
     ServiceConfig::reloadFromEnvironment();
     GoogleAnalyticsDestination::getDefaultSavedEventsFile().deleteFile();
 
@@ -148,6 +149,7 @@ TEST_F (AnalyticsTest, TheProgramsEventsArriveWithTheirParametersAndTheCurrentPa
     Zentrolytics::deleteInstance();
     juce::Analytics::deleteInstance();
     unsetenv ("ZENTROVA_ANALYTICS_URL");
+    unsetenv ("LC_ALL");
     ServiceConfig::reloadFromEnvironment();
 
     const auto hits = acceptedHits();
@@ -168,8 +170,7 @@ TEST_F (AnalyticsTest, TheProgramsEventsArriveWithTheirParametersAndTheCurrentPa
         EXPECT_EQ (hit.at ("av"), "1.0.103");
         EXPECT_EQ (hit.at ("aid"), "com.kelvanix.zentrova");
         EXPECT_EQ (hit.at ("ds"), "app");
-        EXPECT_EQ (hit.at ("ul").length(), 5);
-        EXPECT_EQ (hit.at ("ul")[2], '-');
+        EXPECT_EQ (hit.at ("ul"), "de-AT");
         EXPECT_EQ (hit.at ("cd2"), "win");
         EXPECT_EQ (hit.at ("cd3"), SystemInfo::getOperatingSystemName());
     }

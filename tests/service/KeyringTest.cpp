@@ -51,7 +51,7 @@ private:
 class SilentSocket
 {
 public:
-    explicit SilentSocket (const juce::File& path)
+    explicit SilentSocket (const juce::File& socketPath) : path (socketPath)
     {
         descriptor = socket (AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address {};
@@ -60,11 +60,16 @@ public:
         listening = bind (descriptor, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 && listen (descriptor, 4) == 0;
     }
 
-    ~SilentSocket() { close (descriptor); }
+    ~SilentSocket()
+    {
+        close (descriptor);
+        unlink (path.getFullPathName().toRawUTF8());
+    }
 
     bool listening = false;
 
 private:
+    juce::File path;
     int descriptor = -1;
 };
 

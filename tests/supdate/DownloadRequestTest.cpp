@@ -128,6 +128,20 @@ TEST_F (DownloadRequestTest, ASignedInstallerOfTheStatedLengthLandsInAFreshFolde
     EXPECT_FALSE (diagnostics.contains ("downlaod"));
 }
 
+TEST_F (DownloadRequestTest, AnInstallerWithoutExtensionIsSavedAsExeWithOneWarning)
+{
+    server.on ("GET", "/files/Setup", FakeReply::text (installer, "application/octet-stream"));
+    zentrova::test::CapturedDiagnostics diagnostics;
+    download (makeItem ("/files/Setup"));
+
+    ASSERT_EQ (supdate::DownloadRequest::downloaded, listener.status);
+    EXPECT_EQ (listener.item.dataDirectory.getChildFile ("Setup.exe"), listener.item.file);
+    const auto text = diagnostics.text();
+    const juce::String warning ("[WARNING] No valid downlaod extension found on: Setup using: .exe");
+    EXPECT_TRUE (text.contains (warning)) << text;
+    EXPECT_EQ (text.indexOf (warning), text.lastIndexOf (warning)) << text;
+}
+
 TEST_F (DownloadRequestTest, EveryDownloadGetsAFolderOfItsOwn)
 {
     download (makeItem());

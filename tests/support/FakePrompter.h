@@ -2,6 +2,7 @@
 
 #include "ui/Prompter.h"
 
+#include <deque>
 #include <vector>
 
 /** Answers every question with a set answer and records what was asked or shown; it is the program's
@@ -20,7 +21,13 @@ public:
     bool confirm (const juce::String& title, const juce::String& message) override
     {
         boxes.push_back ({ title, message, true });
-        return answerOk;
+
+        if (answers.empty())
+            return answerOk;
+
+        const auto answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
 
     void warn (const juce::String& title, const juce::String& message) override
@@ -29,6 +36,8 @@ public:
     }
 
     bool answerOk = true;
+    /** Answers for the next questions, in order; answerOk once they are used up. */
+    std::deque<bool> answers;
     std::vector<Box> boxes;
 
 private:

@@ -60,9 +60,6 @@ TEST_F (FontsTest, EveryFontTheLookAndFeelHandsOutIsAnEmbeddedFace)
         { "bold italic", juce::Font (14.0f, juce::Font::bold | juce::Font::italic) },
         { "named family", juce::Font ("Work Sans", 14.0f, juce::Font::plain) },
         { "named medium", juce::Font ("Work Sans", "Medium", 16.0f) },
-        { "other family", juce::Font ("Arial", 12.0f, juce::Font::plain) },
-        { "monospaced", juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain) },
-        { "serif", juce::Font (juce::Font::getDefaultSerifFontName(), 12.0f, juce::Font::plain) },
         { "text button", lookAndFeel->getTextButtonFont (button, 30) },
         { "fitted button", KelvaneLookAndFeel::fitButtonFont (button) },
         { "label", lookAndFeel->getLabelFont (label) },
@@ -83,6 +80,28 @@ TEST_F (FontsTest, EveryFontTheLookAndFeelHandsOutIsAnEmbeddedFace)
     for (const auto& [what, font] : handedOut)
         EXPECT_TRUE (isEmbeddedFace (font)) << what << " resolved to " << font.getTypefacePtr()->getName()
                                            << " " << font.getTypefacePtr()->getStyle();
+}
+
+TEST_F (FontsTest, OtherFamiliesResolveAsTheFrameworkDoes)
+{
+    juce::LookAndFeel_V4 framework;
+    const std::vector<juce::Font> others {
+        juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain),
+        juce::Font (juce::Font::getDefaultSerifFontName(), 12.0f, juce::Font::plain),
+        juce::Font ("DejaVu Sans Mono", 12.0f, juce::Font::bold),
+    };
+
+    for (const auto& font : others)
+    {
+        EXPECT_FALSE (isEmbeddedFace (font)) << font.getTypefaceName();
+        const auto expected = framework.getTypefaceForFont (font);
+        EXPECT_EQ (font.getTypefacePtr()->getName(), expected->getName()) << font.getTypefaceName();
+        EXPECT_EQ (font.getTypefacePtr()->getStyle(), expected->getStyle()) << font.getTypefaceName();
+    }
+
+    // The code editor lines its text up in columns.
+    const juce::Font monospaced (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain);
+    EXPECT_FLOAT_EQ (monospaced.getStringWidthFloat ("iiii"), monospaced.getStringWidthFloat ("WWWW"));
 }
 
 TEST_F (FontsTest, StylesResolveToTheMatchingWeight)

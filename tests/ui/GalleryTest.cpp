@@ -138,7 +138,9 @@ TEST_F (GalleryTest, SmallButtons)
     }
 
     {
-        // The tile looks at the real pointer, so the pointer is moved over it in a window.
+        // The tile paints from the live pointer. The warp's own X events can wait in Xlib's queue
+        // under a bare Xvfb, so the same move is also handed to the window's peer, which makes the
+        // pointer state hold at once.
         zentrova::test::ignoreXErrors();
         VersionButton version ("resolume7");
         version.setBounds (100, 100, 181, 200);
@@ -148,7 +150,12 @@ TEST_F (GalleryTest, SmallButtons)
 
         const auto inside = version.getScreenBounds().getCentre();
         juce::Desktop::setMousePosition (inside);
-        ASSERT_TRUE (waitUntil ([&] { return version.isMouseOver (false); }));
+        version.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                             version.getLocalBounds().getCentre().toFloat(),
+                                             juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                                             juce::MouseInputSource::defaultOrientation,
+                                             juce::Time::currentTimeMillis());
+        ASSERT_TRUE (version.isMouseOver (false));
         const auto hover = shoot (version, "version-button-resolume7-hover");
         EXPECT_GT (zentrova::test::countPixels (hover, [] (juce::Colour c) { return c.getSaturation() > 0.4f; }), 100);
         EXPECT_GT (zentrova::test::countPixels (hover, [] (juce::Colour c) { return c.getBrightness() > 0.98f; },

@@ -100,16 +100,11 @@ protected:
     {
         setenv ("ZENTROVA_API_URL", server.url().c_str(), 1);
         ServiceConfig::reloadFromEnvironment();
-        Settings::getInstance()->getProperties()->setValue (UpdateManager::publicKeySettingKey, keys.getPublicKey());
         UpdateManager::getDownloadsFolder().deleteRecursively();
         server.on ("GET", installerPath, FakeReply::text (installer, "application/octet-stream"));
     }
 
-    void TearDown() override
-    {
-        manager.reset();
-        Settings::getInstance()->getProperties()->removeValue (UpdateManager::publicKeySettingKey);
-    }
+    void TearDown() override { manager.reset(); }
 
     FeedItem signedItem (const std::string& version = "1.0.104") const
     {
@@ -131,7 +126,7 @@ protected:
         hooks.logError = [this] (const juce::String& action, const juce::String& label)
         { analytics.push_back ({ action.toStdString(), label.toStdString() }); };
 
-        manager = std::make_unique<UpdateManager> (endpoints::createUpdateFeedUrl ("v2"), hooks);
+        manager = std::make_unique<UpdateManager> (endpoints::createUpdateFeedUrl ("v2"), hooks, managerKey);
         manager->addListener (&listener);
         manager->addListener (&listener); // a second registration must not double the notifications
     }
@@ -165,6 +160,7 @@ protected:
 
     const std::string installer = makeInstallerBytes();
     const zentrova::test::TestKeyPair keys;
+    juce::String managerKey = keys.getPublicKey();
     FakeServer server;
     RecordingManagerListener listener;
     std::unique_ptr<UpdateManager> manager;
@@ -191,7 +187,8 @@ TEST_F (UpdateManagerTest, ANewerSignedInstallerIsHandedToTheHelperAndTheProgram
 
     // A helper copy from an earlier attempt is replaced.
     const auto helperCopy = UpdateManager::getDownloadsFolder().getChildFile ("ZentrovaHelper.exe");
-    helperCopy.replaceWithText ("stale");
+    ASSERT_TRUE (helperCopy.getParentDirectory().createDirectory());
+    ASSERT_TRUE (helperCopy.replaceWithText ("stale"));
     listener.events.clear();
     download();
 
@@ -277,20 +274,40 @@ TEST_F (UpdateManagerTest, InstallersThatAreNotProvenGenuineAreRefusedWithAnErro
     }
 }
 
+TEST_F (UpdateManagerTest, TheBuiltInKeyCannotBeReplacedThroughTheSettingsFile)
+{
+    FakeHelper helper;
+    auto* settings = Settings::getInstance()->getProperties();
+
+    // The settings key that once held the key, now filled by someone who edits the file.
+    settings->setValue ("update_public_key", keys.getPublicKey());
+
+    serveFeed ({ signedItem() });
+    managerKey = UpdateManager::builtInPublicKey;
+    findUpdate();
+    download();
+
+    settings->removeValue ("update_public_key");
+
+    EXPECT_EQ ((std::vector<Pair> { { "Failed to download update.", "Downloading update failed. Try again." } }), boxes);
+    EXPECT_EQ (0, quitCalls);
+    EXPECT_FALSE (helper.wasStarted());
+}
+
 TEST_F (UpdateManagerTest, AfterAFailedDownloadTheUpdateCanBeTriedAgain)
 {
     FakeHelper helper;
     serveFeed ({ signedItem() });
     findUpdate();
 
-    // First against another key, so that the installer is refused; then against the right one.
-    Settings::getInstance()->getProperties()->setValue (UpdateManager::publicKeySettingKey,
-                                                       zentrova::test::TestKeyPair().getPublicKey());
+    // First the server hands out other bytes of the same size, so that the signature is refused;
+    // then the signed installer.
+    server.on ("GET", installerPath, FakeReply::text (std::string (installer.size(), 'x'), "application/octet-stream"));
     download();
     ASSERT_EQ (1u, boxes.size());
     EXPECT_FALSE (helper.wasStarted());
 
-    Settings::getInstance()->getProperties()->setValue (UpdateManager::publicKeySettingKey, keys.getPublicKey());
+    server.on ("GET", installerPath, FakeReply::text (installer, "application/octet-stream"));
     boxes.clear();
     download();
 

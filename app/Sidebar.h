@@ -1,0 +1,109 @@
+#pragma once
+
+#include "catalogue/PluginManager.h"
+#include "catalogue/WishlistManager.h"
+#include "ui/Icon.h"
+#include "update/UpdateManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** The navigation column at the left of the main window: the product name beside a logo, one item
+    per page, and a marker that glides to the chosen item. It keeps the counts in the labels of
+    "Wishlist" and "Updates" current. */
+class Sidebar : public juce::Component,
+                public juce::Button::Listener,
+                public PluginManager::Listener,
+                public UpdateManager::Listener,
+                public WishlistManager::Listener
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void itemSelected (const juce::String& name) = 0;
+    };
+
+    /** One page's entry: a label and an icon, drawn by the item itself. */
+    class Item : public juce::Button
+    {
+    public:
+        Item (const juce::String& name, int iconIndex);
+
+        void setSelected (bool shouldBeSelected);
+        bool isSelected() const { return selected; }
+        void setText (const juce::String& newText);
+        const juce::String& getText() const { return text; }
+
+        void paintButton (juce::Graphics&, bool isMouseOver, bool isButtonDown) override;
+
+    private:
+        bool selected = false;
+        juce::String text;
+        const int iconIndex;
+
+        JUCE_DECLARE_NON_COPYABLE (Item)
+    };
+
+    /** The selection marker: a dark field with an accent bar at its left edge. */
+    class Vaandel : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics&) override;
+    };
+
+    static constexpr int width = 190;
+    static constexpr int headerHeight = 70;
+
+    Sidebar (PluginManager& plugins, UpdateManager& updates, WishlistManager& wishlist);
+    ~Sidebar() override;
+
+    std::function<void()> onStartPage;
+
+    Item* findItem (const juce::String& name) const;
+    void select (Item* item);
+    Item* getSelectedItem() const { return selectedItem; }
+    int getNumItems() const { return (int) items.size(); }
+    Item* getItem (int index) const { return items[(size_t) index].get(); }
+    const Vaandel& getMarker() const { return marker; }
+
+    /** Drops the selection without telling anyone and rests the marker beside the logo. */
+    void showStartPage();
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void buttonClicked (juce::Button*) override;
+
+    void assetChanged (std::shared_ptr<Plugin>) override;
+    void updateAvailable (const supdate::UpdateItem&) override;
+    void wishlistChanged() override;
+
+private:
+    void addItem (const juce::String& name, int iconIndex);
+    void moveMarkerTo (Item& item);
+    void showWishlistCount();
+    void showUpdateCount();
+    int countUpdates() const;
+    static juce::String labelWithCount (const juce::String& name, int count);
+
+    PluginManager& plugins;
+    UpdateManager& updates;
+    WishlistManager& wishlist;
+
+    Vaandel marker;
+    Icon logo { Icon::logo };
+    juce::ListenerList<Listener> listeners;
+    std::vector<std::unique_ptr<Item>> items;
+    Item* selectedItem = nullptr;
+    int updateCount = 0, wishlistCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (Sidebar)
+};

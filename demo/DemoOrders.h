@@ -1,0 +1,54 @@
+#pragma once
+
+#include "demo/DemoAsset.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+
+/** The demo store's orders. An order belongs to one account and one asset; it goes pending →
+    pending_payment (card payment asked for) → completed (paid on the card page) or cancelled.
+    Nothing is ever charged. Any thread may call. */
+class DemoOrders
+{
+public:
+    enum class Status
+    {
+        pending,
+        pendingPayment,
+        completed,
+        cancelled
+    };
+
+    struct Order
+    {
+        juce::String id, email, assetId, assetName, secret;
+        int totalCents = 0;
+        Status status = Status::pending;
+        juce::int64 createdAt = 0;
+    };
+
+    /** A new order of the account for the asset; a free asset's order is completed at once. */
+    Order create (const juce::String& email, const DemoAsset& asset);
+    /** The account's order; none for another account's or an unknown id. */
+    std::optional<Order> find (const juce::String& id, const juce::String& email) const;
+    /** Card payment asked for: a pending order waits for the card page. */
+    std::optional<Order> requestPayment (const juce::String& id, const juce::String& email);
+    std::optional<Order> cancel (const juce::String& id, const juce::String& email);
+    /** The order that the card page with this secret shows; none when the secret does not match. */
+    std::optional<Order> findBySecret (const juce::String& id, const juce::String& secret) const;
+    /** The card page's Pay: an order waiting for payment becomes completed. */
+    std::optional<Order> completeBySecret (const juce::String& id, const juce::String& secret);
+
+    /** The order as the order endpoints reply with it; links point at the card page on the pages
+        origin. */
+    static juce::var toVar (const Order& order, const juce::String& pagesOrigin);
+    static juce::String statusText (Status status);
+
+private:
+    Order* findLocked (const juce::String& id, const juce::String& email);
+
+    mutable std::mutex lock;
+    std::map<juce::String, Order> orders;
+    int nextId = 5001;
+};

@@ -1,0 +1,99 @@
+// The Zentrova demo store: serves the store's API, media files and in-app pages on 127.0.0.1 for a
+// demo catalogue and one demo account, so the client can be tried without the real store.
+//   ZentrovaDemoStore [--port N] [--assets N]
+// The first line on stdout is the bound port; every further line is a log line of the demo store.
+#include "demo/DemoStore.h"
+
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+namespace
+{
+constexpr int maxGeneratedAssets = 100000;
+
+struct Options
+{
+    int port = 0;
+    int generatedAssets = 0;   ///< 0: the hand-picked catalogue
+    bool valid = true;
+};
+
+Options parse (int argc, char** argv)
+{
+    Options options;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String name (argv[i]);
+        const auto hasValue = i + 1 < argc && juce::String (argv[i + 1]).containsOnly ("0123456789");
+        const auto value = hasValue ? juce::String (argv[++i]).getIntValue() : -1;
+
+        if (name == "--port" && hasValue && value <= 65535)
+            options.port = value;
+        else if (name == "--assets" && hasValue && value > 0 && value <= maxGeneratedAssets)
+            options.generatedAssets = value;
+        else
+            options.valid = false;
+    }
+
+    return options;
+}
+
+/** Waits on its own thread for Ctrl+C or a termination request, then stops the server. */
+std::thread stopOnSignal (DemoStore& store, sigset_t signals)
+{
+    return std::thread ([&store, signals]
+    {
+        int received = 0;
+        sigwait (&signals, &received);
+        DemoStore::log ("stopping (signal " + juce::String (received) + ")");
+        store.stop();
+    });
+}
+}
+
+int main (int argc, char** argv)
+{
+    const auto options = parse (argc, argv);
+
+    if (! options.valid)
+    {
+        std::cerr << "usage: ZentrovaDemoStore [--port N] [--assets N]\n";
+        return 2;
+    }
+
+    // Blocked before any thread starts, so only the waiting thread ever receives them.
+    sigset_t signals;
+    sigemptyset (&signals);
+    sigaddset (&signals, SIGINT);
+    sigaddset (&signals, SIGTERM);
+    pthread_sigmask (SIG_BLOCK, &signals, nullptr);
+
+    DemoStore store (options.generatedAssets > 0 ? DemoCatalogue::makeGenerated (options.generatedAssets)
+                                                 : DemoCatalogue::makeShowcase());
+    const auto port = store.bind (options.port);
+
+    if (port < 0)
+    {
+        std::cerr << "demo store: cannot listen on 127.0.0.1:" << options.port << "\n";
+        return 1;
+    }
+
+    std::cout << port << std::endl;
+    DemoStore::log ("Zentrova DEMO store (not the real store, nothing is charged) on " + store.getOrigin()
+                    + "; demo account " + DemoAccounts::demoEmail);
+
+    auto waiter = stopOnSignal (store, signals);
+    const auto served = store.run();
+
+    if (! served)
+    {
+        // Wakes the waiting thread, which is blocked on these signals alone.
+        pthread_kill (waiter.native_handle(), SIGTERM);
+    }
+
+    waiter.join();
+    DemoStore::log ("stopped");
+    return served ? 0 : 1;
+}

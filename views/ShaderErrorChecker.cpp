@@ -1,0 +1,121 @@
+#include "views/ShaderErrorChecker.h"
+
+#include "views/ShaderText.h"
+
+#include <vector>
+
+namespace
+{
+constexpr const char* unexplainedFailure = "The shader failed to compile.";
+}
+
+ShaderErrorChecker::ShaderErrorChecker()
+{
+    context.setRenderer (this);
+    // Nothing of this component is ever seen: the context only compiles.
+    context.setComponentPaintingEnabled (false);
+    context.setContinuousRepainting (true);
+    context.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
+    context.attachTo (*this);
+}
+
+ShaderErrorChecker::~ShaderErrorChecker()
+{
+    context.detach();
+    cancelPendingUpdate();
+}
+
+void ShaderErrorChecker::setCode (const juce::String& text)
+{
+    cancelPendingUpdate();
+    const juce::ScopedLock scope (lock);
+    code = text;
+    lastError = {};
+    compiled = false;
+    ++codeRevision;
+}
+
+void ShaderErrorChecker::renderOpenGL()
+{
+    juce::String text;
+    juce::uint64 revision = 0;
+
+    {
+        const juce::ScopedLock scope (lock);
+
+        if (compiled)
+            return;
+
+        text = code;
+        revision = codeRevision;
+    }
+
+    // Compiled outside the lock, so that a save never waits for the compiler.
+    const auto error = compile (text);
+
+    {
+        const juce::ScopedLock scope (lock);
+
+        // A newer text arrived meanwhile: the next frame compiles that one instead.
+        if (revision != codeRevision)
+            return;
+
+        lastError = error;
+        compiled = true;
+    }
+
+    triggerAsyncUpdate();
+}
+
+juce::String ShaderErrorChecker::compile (const juce::String& text)
+{
+    // Mesa refuses a blank shader ("unexpected end of file"), yet a blank text holds no error to
+    // show, and a fresh checker's empty text must report success: it is not compiled.
+    if (text.trim().isEmpty())
+        return {};
+
+    auto& gl = context.extensions;
+    const auto shader = gl.glCreateShader (juce::gl::GL_FRAGMENT_SHADER);
+    const auto* source = text.toRawUTF8();
+    gl.glShaderSource (shader, 1, &source, nullptr);
+    gl.glCompileShader (shader);
+
+    GLint status = juce::gl::GL_FALSE;
+    gl.glGetShaderiv (shader, juce::gl::GL_COMPILE_STATUS, &status);
+    juce::String error;
+
+    if (status == juce::gl::GL_FALSE)
+    {
+        GLint logLength = 0;
+        gl.glGetShaderiv (shader, juce::gl::GL_INFO_LOG_LENGTH, &logLength);
+        std::vector<GLchar> log ((size_t) juce::jmax (1, logLength));
+        GLsizei written = 0;
+        gl.glGetShaderInfoLog (shader, (GLsizei) log.size(), &written, log.data());
+        // The driver's log may quote the text, so it is checked like any outside text.
+        error = shaderText::decode (log.data(), (size_t) juce::jlimit (0, (int) log.size(), (int) written)).trimEnd();
+
+        if (error.isEmpty())
+            error = unexplainedFailure;
+    }
+
+    gl.glDeleteShader (shader);
+    return error;
+}
+
+void ShaderErrorChecker::handleAsyncUpdate()
+{
+    juce::String error;
+
+    {
+        const juce::ScopedLock scope (lock);
+
+        // The outcome of a text that was replaced after it was compiled is not told.
+        if (! compiled)
+            return;
+
+        error = lastError;
+    }
+
+    if (onResult != nullptr)
+        onResult (error.isEmpty() ? juce::Result::ok() : juce::Result::fail (error));
+}
