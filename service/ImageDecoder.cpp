@@ -22,7 +22,7 @@ static_assert (juce::PixelRGB::indexB == 0 && juce::PixelRGB::indexG == 1 && juc
 constexpr png_uint_32 argbLayout = PNG_FORMAT_BGRA;
 constexpr png_uint_32 rgbLayout = PNG_FORMAT_BGR;
 
-// As loose as the framework's own format tests, so that nothing they would take reaches them.
+// As loose as the framework's own format tests, so that every picture they would take is decoded here.
 bool looksLikePng (const unsigned char* bytes, size_t size)
 {
     return size >= 4 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
@@ -116,7 +116,7 @@ juce::Image ImageDecoder::decode (const void* data, size_t size)
     if (looksLikeJpeg (bytes, size))
         return decodeJpeg (data, size);
 
-    return juce::ImageFileFormat::loadFrom (data, size);
+    return {};
 }
 
 juce::Image ImageDecoder::decodeFile (const juce::File& file)

@@ -140,6 +140,13 @@ TEST (ImageDecoder, BrokenBytesGiveNoImageAndNeverCrash)
         { "jpeg marker only", std::string ("\xff\xd8", 2) },
         { "jpeg with damaged data", goodJpeg.substr (0, 20) + std::string (goodJpeg.size() - 20, '\x13') },
         { "png claiming a huge width", withPngWidth (goodPng, 100000) },
+        // Pictures in other formats are refused; the framework's GIF reader wrote past its buffer
+        // on the first and asked for gigabytes on the second.
+        { "gif with an lzw code size of 20",
+          std::string ("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x14\x03\xff\xff\xff\x00", 29) },
+        { "gif of 65535 by 65535", std::string ("GIF89a\xff\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\xff\xff\xff\xff\x00", 23) },
+        { "valid one-pixel gif",
+          std::string ("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;", 35) },
     };
 
     for (const auto& [name, bytes] : cases)
