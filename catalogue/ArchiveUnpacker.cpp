@@ -9,9 +9,9 @@ constexpr int copyBufferSize = 32768;
 
 /** The entry's name with the separators of either system as "/", without a folder entry's trailing
     separator. */
-juce::String normalisedName (const juce::ZipFile::ZipEntry& entry)
+juce::String normalisedName (const ZipDirectory::Entry& entry)
 {
-    return entry.filename.replaceCharacter ('\\', '/');
+    return entry.name.replaceCharacter ('\\', '/');
 }
 
 bool isFolderEntry (const juce::String& name)
@@ -25,11 +25,11 @@ juce::String withoutTrailingSeparator (const juce::String& name)
 }
 }
 
-ArchiveUnpacker::ArchiveUnpacker (const juce::File& archive) : zip (archive)
+ArchiveUnpacker::ArchiveUnpacker (const juce::File& archive) : directory (archive)
 {
 }
 
-juce::Result ArchiveUnpacker::checkEntry (const juce::ZipFile::ZipEntry& entry)
+juce::Result ArchiveUnpacker::checkEntry (const ZipDirectory::Entry& entry)
 {
     const auto name = normalisedName (entry);
 
@@ -45,7 +45,7 @@ juce::Result ArchiveUnpacker::checkEntry (const juce::ZipFile::ZipEntry& entry)
         return juce::Result::fail ("Archive entry has no name");
 
     for (const auto& part : parts)
-        if (! isPlainPathComponent (part))
+        if (! isSafeArchiveComponent (part))
             return juce::Result::fail ("Archive entry has an unsafe name: " + name);
 
     return juce::Result::ok();
@@ -53,9 +53,12 @@ juce::Result ArchiveUnpacker::checkEntry (const juce::ZipFile::ZipEntry& entry)
 
 juce::Result ArchiveUnpacker::checkAllEntries() const
 {
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    if (directory.getError().isNotEmpty())
+        return juce::Result::fail (directory.getError());
+
+    for (const auto& entry : directory.getEntries())
     {
-        const auto result = checkEntry (*zip.getEntry (i));
+        const auto result = checkEntry (entry);
 
         if (result.failed())
             return result;
@@ -87,9 +90,9 @@ juce::Result ArchiveUnpacker::unpackInto (const juce::File& freshFolder)
 
 juce::Result ArchiveUnpacker::unpackAll (const juce::File& folder)
 {
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    for (const auto& entry : directory.getEntries())
     {
-        const auto result = writeEntry (i, folder);
+        const auto result = writeEntry (entry, folder);
 
         if (result.failed())
             return result;
@@ -98,9 +101,8 @@ juce::Result ArchiveUnpacker::unpackAll (const juce::File& folder)
     return juce::Result::ok();
 }
 
-juce::Result ArchiveUnpacker::writeEntry (int index, const juce::File& folder)
+juce::Result ArchiveUnpacker::writeEntry (const ZipDirectory::Entry& entry, const juce::File& folder)
 {
-    const auto& entry = *zip.getEntry (index);
     const auto name = normalisedName (entry);
     const auto target = folder.getChildFile (withoutTrailingSeparator (name));
 
@@ -117,7 +119,7 @@ juce::Result ArchiveUnpacker::writeEntry (int index, const juce::File& folder)
     if (target.isDirectory() || ! target.deleteFile())
         return juce::Result::fail ("Archive entry cannot replace what is there: " + name);
 
-    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+    const auto in = directory.createStream (entry);
 
     if (in == nullptr)
         return juce::Result::fail ("Failed to read archive entry: " + name);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "catalogue/ZipDirectory.h"
+
 #include <juce_core/juce_core.h>
 
 /** Unpacks a downloaded zip archive without letting its entry names decide where anything is
-    written: every entry must be a relative path of plain components, and symbolic-link entries are
-    refused. All entries are checked before the first byte is written. */
+    written: every entry must be a relative path of safe components (ZipDirectory decodes the names
+    first), and symbolic-link entries are refused. All entries are checked before the first byte is
+    written. */
 class ArchiveUnpacker
 {
 public:
@@ -15,22 +18,22 @@ public:
     explicit ArchiveUnpacker (const juce::File& archive);
 
     /** Zero for a file that is no zip archive. */
-    int getNumEntries() const { return zip.getNumEntries(); }
+    int getNumEntries() const { return (int) directory.getEntries().size(); }
 
     /** Creates the folder, which must not exist yet, and unpacks every entry into it. On a refusal
         or a failure the folder is removed again, so it either holds the whole archive or is gone. */
     juce::Result unpackInto (const juce::File& freshFolder);
 
     /** Why the entry may not be unpacked; ok for a file or folder with a safe relative name. */
-    static juce::Result checkEntry (const juce::ZipFile::ZipEntry& entry);
+    static juce::Result checkEntry (const ZipDirectory::Entry& entry);
 
 private:
     juce::Result checkAllEntries() const;
     juce::Result unpackAll (const juce::File& folder);
-    juce::Result writeEntry (int index, const juce::File& folder);
+    juce::Result writeEntry (const ZipDirectory::Entry& entry, const juce::File& folder);
     static juce::Result copyChecked (juce::InputStream& in, const juce::File& target, juce::int64 expectedSize);
 
-    juce::ZipFile zip;
+    ZipDirectory directory;
 
     JUCE_DECLARE_NON_COPYABLE (ArchiveUnpacker)
 };

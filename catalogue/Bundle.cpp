@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueJson.h"
 #include "catalogue/FilePlacement.h"
+#include "catalogue/PlacementRecord.h"
 #include "catalogue/Plugin.h"
 
 #include <spdlog/spdlog.h>
@@ -52,7 +53,8 @@ juce::String Bundle::installFrom (const juce::File& source, const juce::File& fo
 
     const auto isFolder = source.isDirectory();
     juce::File placed;
-    const auto result = FilePlacement::placeCopy (source, folder, placed);
+    juce::StringArray placedFiles;
+    const auto result = FilePlacement::placeCopy (source, folder, placed, placedFiles);
 
     if (result.failed())
     {
@@ -60,8 +62,27 @@ juce::String Bundle::installFrom (const juce::File& source, const juce::File& fo
         return isFolder ? "failed to move bundle" : "failed to copy download to scope folder";
     }
 
+    if (isFolder && ! PlacementRecord::save (placed, getPlacementOwner(), placedFiles))
+        spdlog::warn ("No record of the files placed in {}", placed.getFullPathName().toStdString());
+
     installPath = placed;
     return {};
+}
+
+juce::String Bundle::getPlacementOwner() const
+{
+    const auto owner = getPlugin();
+    return (owner != nullptr ? owner->getId() : juce::String()) + "-" + scope + "-" + versionToString (version);
+}
+
+bool Bundle::removePlacedContent() const
+{
+    const auto owner = getPlacementOwner();
+
+    if (PlacementRecord::exists (installPath, owner))
+        return PlacementRecord::removeOwnFiles (installPath, owner);
+
+    return FilePlacement::removeTree (installPath);
 }
 
 juce::String Bundle::uninstall()

@@ -60,6 +60,13 @@ public:
     /** The owning asset's uninstall of this bundle. */
     juce::String uninstall();
 
+    /** The name under which the files this bundle placed are recorded (PlacementRecord). */
+    juce::String getPlacementOwner() const;
+
+    /** Takes away what this bundle placed at its install path: only its own recorded files when
+        there is a record, else the whole path. True when nothing of it is left. */
+    bool removePlacedContent() const;
+
 private:
     std::weak_ptr<Plugin> plugin;
     juce::String scope;

@@ -33,29 +33,53 @@ bool FilePlacement::removeTree (const juce::File& path)
     return ! exists (path);
 }
 
-juce::Result FilePlacement::copyWithoutLinks (const juce::File& source, const juce::File& target)
+juce::Result FilePlacement::placeCopy (const juce::File& source, const juce::File& folder, juce::File& placed,
+                                      juce::StringArray& placedFiles)
+{
+    const auto target = folder.getChildFile (source.getFileName());
+
+    if (target == source)
+    {
+        placed = target;
+        return juce::Result::ok();
+    }
+
+    auto result = checkNoLinks (source);
+
+    if (result.failed())
+        return result;
+
+    if (source.isDirectory())
+    {
+        const auto created = ! exists (target);
+        result = mergeFolder (source, target, {}, placedFiles);
+
+        // A folder this copy made holds nothing but a part of the copy.
+        if (result.failed() && created)
+            removeTree (target);
+    }
+    else
+    {
+        result = placeFile (source, target);
+    }
+
+    if (result.wasOk())
+        placed = target;
+
+    return result;
+}
+
+juce::Result FilePlacement::checkNoLinks (const juce::File& source)
 {
     if (source.isSymbolicLink())
         return failure ("Refused to copy a symbolic link", source);
 
-    if (source.isDirectory())
-        return copyFolder (source, target);
-
-    if (! source.existsAsFile())
-        return failure ("Nothing to copy at", source);
-
-    return source.copyFileTo (target) ? juce::Result::ok() : failure ("Failed to copy", source);
-}
-
-juce::Result FilePlacement::copyFolder (const juce::File& source, const juce::File& target)
-{
-    if (! target.createDirectory())
-        return failure ("Failed to create folder", target);
+    if (! source.isDirectory())
+        return source.existsAsFile() ? juce::Result::ok() : failure ("Nothing to copy at", source);
 
     for (const auto& entry : juce::RangedDirectoryIterator (source, false, "*", juce::File::findFilesAndDirectories))
     {
-        const auto& child = entry.getFile();
-        const auto result = copyWithoutLinks (child, target.getChildFile (child.getFileName()));
+        const auto result = checkNoLinks (entry.getFile());
 
         if (result.failed())
             return result;
@@ -64,32 +88,58 @@ juce::Result FilePlacement::copyFolder (const juce::File& source, const juce::Fi
     return juce::Result::ok();
 }
 
-juce::Result FilePlacement::placeCopy (const juce::File& source, const juce::File& folder, juce::File& placed)
+juce::Result FilePlacement::placeFile (const juce::File& source, const juce::File& target)
 {
-    const auto name = source.getFileName();
-    const auto target = folder.getChildFile (name);
-    const auto staging = folder.getChildFile (stagingPrefix + name);
+    // A folder of the same name is never replaced by a file: it may hold what others placed.
+    if (target.isDirectory() && ! target.isSymbolicLink())
+        return failure ("A folder is in the way of", target);
 
-    if (target == source)
-    {
-        placed = target;
-        return juce::Result::ok();
-    }
+    const auto staging = target.getSiblingFile (stagingPrefix + target.getFileName());
 
     if (! removeTree (staging))
         return failure ("Failed to clear the staging copy", staging);
 
-    auto result = copyWithoutLinks (source, staging);
+    auto result = source.copyFileTo (staging) ? juce::Result::ok() : failure ("Failed to copy", source);
 
     if (result.wasOk())
         result = moveReplacing (staging, target);
 
     removeTree (staging);
-
-    if (result.wasOk())
-        placed = target;
-
     return result;
+}
+
+juce::Result FilePlacement::mergeFolder (const juce::File& source, const juce::File& target, const juce::String& relative,
+                                        juce::StringArray& placedFiles)
+{
+    if (target.isSymbolicLink() || (exists (target) && ! target.isDirectory()))
+        return failure ("Something other than a folder is in the way of", target);
+
+    if (! target.createDirectory())
+        return failure ("Failed to create folder", target);
+
+    const auto files = source.findChildFiles (juce::File::findFiles, false);
+    const auto folders = source.findChildFiles (juce::File::findDirectories, false);
+
+    for (const auto& file : files)
+    {
+        const auto result = placeFile (file, target.getChildFile (file.getFileName()));
+
+        if (result.failed())
+            return result;
+
+        placedFiles.add (relative + file.getFileName());
+    }
+
+    for (const auto& child : folders)
+    {
+        const auto result = mergeFolder (child, target.getChildFile (child.getFileName()),
+                                         relative + child.getFileName() + "/", placedFiles);
+
+        if (result.failed())
+            return result;
+    }
+
+    return juce::Result::ok();
 }
 
 juce::Result FilePlacement::moveReplacing (const juce::File& from, const juce::File& to)

@@ -7,13 +7,15 @@
 class FilePlacement
 {
 public:
-    /** Copies a file, or a folder with everything in it, to a target that does not exist yet. */
-    static juce::Result copyWithoutLinks (const juce::File& source, const juce::File& target);
-
-    /** Copies the source into the folder under its own name. The copy is made under a staging name
-        in the folder and then renamed over the name, so the folder holds either the earlier entry of
-        that name or the complete copy, never a part. Returns the placed path through placed. */
-    static juce::Result placeCopy (const juce::File& source, const juce::File& folder, juce::File& placed);
+    /** Copies the source into the folder under its own name and returns the placed path through
+        placed. A file is copied under a staging name in the folder and then renamed over the name, so
+        the folder holds either the earlier file of that name or the complete copy, never a part. A
+        folder merges into a folder of that name: files first, then sub-folders, each file through a
+        staging name and a rename that replaces a file of the same name; nothing else that is there
+        is deleted. The source is checked for links before anything is written. The files written,
+        relative to the placed folder, are added to placedFiles. */
+    static juce::Result placeCopy (const juce::File& source, const juce::File& folder, juce::File& placed,
+                                   juce::StringArray& placedFiles);
 
     /** Moves every entry of a folder into another one, replacing entries of the same name. */
     static juce::Result moveContents (const juce::File& from, const juce::File& into);
@@ -22,7 +24,10 @@ public:
     static bool removeTree (const juce::File& path);
 
 private:
-    static juce::Result copyFolder (const juce::File& source, const juce::File& target);
+    static juce::Result checkNoLinks (const juce::File& source);
+    static juce::Result placeFile (const juce::File& source, const juce::File& target);
+    static juce::Result mergeFolder (const juce::File& source, const juce::File& target, const juce::String& relative,
+                                     juce::StringArray& placedFiles);
     static juce::Result moveReplacing (const juce::File& from, const juce::File& to);
     static bool exists (const juce::File& path);
 };

@@ -24,7 +24,12 @@ std::filesystem::path resolved (const juce::File& file)
 
 bool isPlainPathComponent (const juce::String& name)
 {
-    if (name.isEmpty() || name.startsWithChar ('.') || name.containsAnyOf ("/\\"))
+    return ! name.startsWithChar ('.') && isSafeArchiveComponent (name);
+}
+
+bool isSafeArchiveComponent (const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\"))
         return false;
 
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)

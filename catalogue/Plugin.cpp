@@ -8,6 +8,7 @@
 #include "catalogue/FilePlacement.h"
 #include "catalogue/InstallFolders.h"
 #include "catalogue/PathSafety.h"
+#include "catalogue/PlacementRecord.h"
 #include "catalogue/PriceText.h"
 #include "platform/SpecialFolders.h"
 #include "service/AppDataFolder.h"
@@ -632,18 +633,27 @@ juce::String Plugin::uninstall (std::shared_ptr<Bundle> bundle)
     if (! own->isInstalled())
         return "Bundle not installed.";
 
-    if (isPluginOrWire())
-    {
-        const auto removal = removalFor (*own);
+    if (isPluginOrWire() && ! removeInstalledContent (*own))
+        return "Failed to delete bundle.";
 
-        if (removal != juce::File() && ! FilePlacement::removeTree (removal))
-            return "Failed to delete bundle.";
-    }
-
+    PlacementRecord::forget (own->getInstallPath(), own->getPlacementOwner());
     own->setInstallPath ({});
     sendChanged();
     listeners.call ([this, &own] (Listener& l) { l.pluginUninstalled (this, own.get()); });
     return {};
+}
+
+bool Plugin::removeInstalledContent (const Bundle& bundle) const
+{
+    // Plug-ins of different assets may share a top-level folder: a bundle whose files are recorded
+    // takes away only those.
+    const auto path = bundle.getInstallPath();
+
+    if (! isWire() && PlacementRecord::exists (path, bundle.getPlacementOwner()))
+        return ! liesInside (path, getAppDataFolder()) || bundle.removePlacedContent();
+
+    const auto removal = removalFor (bundle);
+    return removal == juce::File() || FilePlacement::removeTree (removal);
 }
 
 juce::File Plugin::removalFor (const Bundle& bundle) const

@@ -140,6 +140,7 @@ private:
     void handleDownloadEnd (const Response& response);
     void finishInstall (const juce::String& message);
     void discardFailedDownload (const Bundle& bundle);
+    bool removeInstalledContent (const Bundle& bundle) const;
     juce::File removalFor (const Bundle& bundle) const;
     bool isUsedByAnotherBundle (const juce::File& path, const Bundle& bundle) const;
 

@@ -320,8 +320,8 @@ juce::String Resolume::placeReplacingPrevious (const std::shared_ptr<Bundle>& bu
     if (uninstallError.isEmpty())
         return {};
 
-    // The new copy lies in the folder it was just placed in.
-    FilePlacement::removeTree (bundle->getInstallPath());
+    // The new copy lies in the folder it was just placed in, perhaps beside files of others.
+    bundle->removePlacedContent();
     bundle->setInstallPath ({});
     return previousErrorPrefix + uninstallError;
 }

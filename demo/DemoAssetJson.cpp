@@ -19,10 +19,11 @@ juce::Array<juce::var> toArray (const juce::StringArray& texts)
     return list;
 }
 
-/** The lowest host version of each generation that loads the bundle. */
+/** The lowest host version that loads the bundle: any generation-6 host, generation 7 from 7.0.0.
+    A bundle without a minimum lists no "deployment_target". */
 juce::String minimumHostVersionFor (const juce::String& scope)
 {
-    return scope.startsWith ("resolume6") ? "6.0.0" : "7.0.0";
+    return scope.startsWith ("resolume6") ? juce::String() : "7.0.0";
 }
 
 juce::var bundleVar (const DemoAsset& asset, const juce::String& scope, const juce::String& origin)
@@ -31,7 +32,9 @@ juce::var bundleVar (const DemoAsset& asset, const juce::String& scope, const ju
     bundle->setProperty ("version", asset.version);
     bundle->setProperty ("scopes", juce::Array<juce::var> { juce::var (scope) });
     bundle->setProperty ("size", bundleSize);
-    bundle->setProperty ("deployment_target", minimumHostVersionFor (scope));
+    if (minimumHostVersionFor (scope).isNotEmpty())
+        bundle->setProperty ("deployment_target", minimumHostVersionFor (scope));
+
     bundle->setProperty ("created_at", asset.createdAt);
     bundle->setProperty ("updated_at", asset.createdAt);
     bundle->setProperty ("url", origin + demopaths::bundleDownload (asset.id, scope, asset.version));

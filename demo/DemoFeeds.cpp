@@ -1,6 +1,7 @@
 #include "demo/DemoFeeds.h"
 
 #include "demo/DemoPaths.h"
+#include "demo/DemoText.h"
 
 namespace demofeeds
 {
@@ -18,11 +19,6 @@ const BadgeRow badgeRows[] = {
     { "bestseller", "#fff78f61", "BESTSELLER" },
     { "free",       "#ff5ccf8a", "FREE" },
 };
-
-juce::String xmlText (const juce::String& text)
-{
-    return text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;");
-}
 }
 
 juce::String frontpageXml (const DemoCatalogue& catalogue, const juce::String& origin)
@@ -35,9 +31,9 @@ juce::String frontpageXml (const DemoCatalogue& catalogue, const juce::String& o
         const auto& asset = assets[(size_t) i * assets.size() / frontpageTiles];
         xml << "  <item>\n"
             << "    <type>image</type>\n"
-            << "    <title>" << xmlText (asset.name) << "</title>\n"
-            << "    <tag>" << xmlText (asset.tags[0]) << "</tag>\n"
-            << "    <img>" << xmlText (origin + demopaths::frontpageTile (i)) << "</img>\n"
+            << "    <title>" << demotext::escapeMarkup (asset.name) << "</title>\n"
+            << "    <tag>" << demotext::escapeMarkup (asset.tags[0]) << "</tag>\n"
+            << "    <img>" << demotext::escapeMarkup (origin + demopaths::frontpageTile (i)) << "</img>\n"
             << "  </item>\n";
     }
 
@@ -57,14 +53,14 @@ juce::String badgesXml()
 
 juce::String appcast (const juce::String& origin, const juce::String& currentVersion)
 {
-    const auto version = xmlText (currentVersion);
+    const auto version = demotext::escapeMarkup (currentVersion);
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">\n"
            "  <channel>\n"
            "    <title>Zentrova demo store updates</title>\n"
            "    <item>\n"
            "      <title>Zentrova " + version + " (demo store: no newer version)</title>\n"
-           "      <enclosure url=\"" + xmlText (origin) + demopaths::mediaRoot + "Zentrova-" + version + ".exe\""
+           "      <enclosure url=\"" + demotext::escapeMarkup (origin) + demopaths::mediaRoot + "Zentrova-" + version + ".exe\""
            " sparkle:version=\"" + version + "\" sparkle:shortVersionString=\"" + version + "\""
            " sparkle:os=\"windows-x64\" length=\"0\" type=\"application/octet-stream\"/>\n"
            "    </item>\n"

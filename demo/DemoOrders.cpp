@@ -2,11 +2,11 @@
 
 #include "demo/DemoPaths.h"
 #include "demo/DemoSecrets.h"
+#include "demo/DemoText.h"
 
 namespace
 {
 constexpr int secretBytes = 24;
-constexpr int centsPerEuro = 100;
 constexpr juce::int64 orderLifetimeSeconds = 3600;
 constexpr const char* cardKey = "credit_card";
 }
@@ -124,8 +124,7 @@ juce::var DemoOrders::toVar (const Order& order, const juce::String& pagesOrigin
     auto* object = new juce::DynamicObject();
     object->setProperty ("id", order.id);
     object->setProperty ("status", statusText (order.status));
-    object->setProperty ("total_amount", juce::String (order.totalCents / centsPerEuro) + "."
-                                         + juce::String (order.totalCents % centsPerEuro).paddedLeft ('0', 2));
+    object->setProperty ("total_amount", demotext::euroAmount (order.totalCents));
     object->setProperty ("currency", "EUR");
     object->setProperty ("supported_payment_methods", juce::Array<juce::var> { juce::var (cardKey) });
     object->setProperty ("payment_method_type", order.status == Status::pending ? juce::String() : juce::String (cardKey));

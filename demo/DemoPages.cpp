@@ -1,18 +1,18 @@
 #include "demo/DemoPages.h"
 
 #include "demo/DemoPaths.h"
+#include "demo/DemoText.h"
 
 namespace demopages
 {
 namespace
 {
 constexpr const char* demoCardNumber = "4242 4242 4242 4242";
-constexpr int centsPerEuro = 100;
 
 juce::String page (const juce::String& title, const juce::String& body)
 {
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-           "<title>Demo store - " + escapeHtml (title) + "</title>"
+           "<title>Demo store - " + demotext::escapeMarkup (title) + "</title>"
            "<style>body{background:#151515;color:#eee;font-family:sans-serif;margin:0 auto;max-width:520px;padding:24px}"
            ".demo{background:#f78f61;color:#151515;font-weight:bold;padding:8px;border-radius:4px;text-align:center}"
            "input{display:block;width:100%;margin:6px 0 14px;padding:8px;box-sizing:border-box}"
@@ -20,30 +20,19 @@ juce::String page (const juce::String& title, const juce::String& body)
            "text-decoration:none;display:inline-block}"
            ".primary{background:#f8a060;color:#151515}.secondary{background:#444;color:#eee}.error{color:#ff7b7b}</style>"
            "</head><body>\n<p class=\"demo\">Demo store: nothing here is real, nothing is charged.</p>\n"
-           "<h1>" + escapeHtml (title) + "</h1>\n" + body + "\n</body></html>\n";
+           "<h1>" + demotext::escapeMarkup (title) + "</h1>\n" + body + "\n</body></html>\n";
 }
 
 juce::String field (const juce::String& label, const juce::String& name, const juce::String& type, const juce::String& value)
 {
-    return "<label>" + escapeHtml (label) + "<input name=\"" + name + "\" type=\"" + type + "\" value=\"" + escapeHtml (value)
+    return "<label>" + demotext::escapeMarkup (label) + "<input name=\"" + name + "\" type=\"" + type + "\" value=\"" + demotext::escapeMarkup (value)
            + "\" required></label>\n";
 }
 
 juce::String errorLine (const juce::String& error)
 {
-    return error.isEmpty() ? juce::String() : "<p class=\"error\">" + escapeHtml (error) + "</p>\n";
+    return error.isEmpty() ? juce::String() : "<p class=\"error\">" + demotext::escapeMarkup (error) + "</p>\n";
 }
-
-juce::String euros (int cents)
-{
-    return juce::String (cents / centsPerEuro) + "." + juce::String (cents % centsPerEuro).paddedLeft ('0', 2);
-}
-}
-
-juce::String escapeHtml (const juce::String& text)
-{
-    return text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;")
-               .replace ("\"", "&quot;").replace ("'", "&#39;");
 }
 
 juce::String registerPage (const juce::String& email, const juce::String& error)
@@ -65,10 +54,10 @@ juce::String checkoutPage (const DemoOrders::Order& order, const juce::String& m
     const auto action = demopaths::checkoutPage (order.id) + "/pay";
     const auto cancel = demopaths::resultPage() + "?je=user_cancelled";
     return page ("Pay by card",
-                 "<p>" + escapeHtml (order.assetName) + ": EUR " + euros (order.totalCents) + "</p>\n"
+                 "<p>" + demotext::escapeMarkup (order.assetName) + ": EUR " + demotext::euroAmount (order.totalCents) + "</p>\n"
                  + errorLine (message)
                  + "<form method=\"post\" action=\"" + action + "\">\n"
-                 + "<input type=\"hidden\" name=\"secret\" value=\"" + escapeHtml (order.secret) + "\">\n"
+                 + "<input type=\"hidden\" name=\"secret\" value=\"" + demotext::escapeMarkup (order.secret) + "\">\n"
                  + field ("Card number (demo card, never charged)", "card_number", "text", demoCardNumber)
                  + field ("Expiry", "card_expiry", "text", "12/34")
                  + field ("CVC", "card_cvc", "text", "123")
@@ -88,6 +77,12 @@ juce::String indexPage()
     return page ("Zentrova demo store",
                  "<p>A local store for trying the Zentrova client: a made-up catalogue, one demo account, card "
                  "checkout that takes no money. Start the client against it with scripts/start.sh.</p>");
+}
+
+juce::String webSitePage (const juce::String& path)
+{
+    return page ("Web site", "<p>The real store shows its page " + demotext::escapeMarkup (path)
+                             + " here. The demo store has no web site.</p>");
 }
 
 juce::String notFoundPage()

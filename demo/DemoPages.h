@@ -14,11 +14,11 @@ juce::String checkoutPage (const DemoOrders::Order& order, const juce::String& m
 /** What a plain browser shows for a result page (the client's browser never loads it). */
 juce::String resultPage (bool completed);
 juce::String notFoundPage();
+/** A page of the store's web site, which the demo only names. */
+juce::String webSitePage (const juce::String& path);
 /** The store's home page: what it is and what it serves. */
 juce::String indexPage();
 
 /** The result page address on the given origin, with the parameters in order, each escaped. */
 juce::String resultAddress (const juce::String& origin, const juce::StringPairArray& parameters);
-
-juce::String escapeHtml (const juce::String& text);
 }

@@ -62,6 +62,17 @@ void sendHtml (httplib::Response& response, const juce::String& html, int status
     response.set_content (utf8 (html), htmlType);
 }
 
+/** The request path as the log shows it: a download ticket is a secret while it lives. */
+juce::String pathForLog (const juce::String& path)
+{
+    const auto downloads = demopaths::mediaRoot + "downloads/";
+
+    if (! path.startsWith (downloads))
+        return path;
+
+    return downloads + "<ticket>/" + path.fromLastOccurrenceOf ("/", false, false);
+}
+
 bool looksLikeEmail (const juce::String& address)
 {
     const auto domain = address.fromFirstOccurrenceOf ("@", false, false);
@@ -87,7 +98,7 @@ DemoStore::DemoStore (DemoCatalogue demoCatalogue)
 {
     server->set_logger ([] (const httplib::Request& request, const httplib::Response& response)
     {
-        log (text (request.method) + " " + text (request.path) + " " + juce::String (response.status));
+        log (text (request.method) + " " + pathForLog (text (request.path)) + " " + juce::String (response.status));
     });
 
     installCatalogueRoutes();
@@ -218,6 +229,9 @@ void DemoStore::sendBundle (const juce::String& assetId, const juce::String& sco
     }
 
     response.set_redirect (utf8 (origin + demopaths::ticketDownload (tickets.issue (asset->id), asset->slug)), statusFound);
+    // A body with a length: the client reads the redirect reply into its download file before it
+    // follows the address, and an empty one counts as a failed transfer in its log.
+    response.set_content ("Demo store: the bundle is at the address in Location.", "text/plain");
 }
 
 void DemoStore::installAccountRoutes()
@@ -503,6 +517,13 @@ void DemoStore::installPageRoutes()
     server->Get ("/inapp/result", [] (const httplib::Request& request, httplib::Response& response)
     {
         sendHtml (response, demopages::resultPage (request.has_param ("jc")));
+    });
+
+    // The store's web site (help, account, legal pages), which the client opens in the user's
+    // browser: one page that says what the demo does not have.
+    server->Get (R"(/[a-z][a-z/-]*)", [] (const httplib::Request& request, httplib::Response& response)
+    {
+        sendHtml (response, demopages::webSitePage (text (request.path)));
     });
 }
 

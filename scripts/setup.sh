@@ -6,29 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${ZENTROVA_BUILD_DIR:-$here/build}"
 
-packages=(
-  build-essential cmake ninja-build ccache pkg-config git
-  juce-modules-source
-  libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev
-  libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libasound2-dev
-  libgl-dev libglu1-mesa-dev mesa-common-dev libgtk-3-dev libwebkit2gtk-4.0-dev
-  libpng-dev libjpeg-dev zlib1g-dev
-  libspdlog-dev libfmt-dev libsodium-dev libsecret-1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
-  xvfb xauth xdg-utils dbus-x11 fonts-dejavu-core libgl1-mesa-dri
-)
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo_cmd apt-get update -qq
-  $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$here/scripts/install-packages.sh"
 
 export CCACHE_BASEDIR="$here"
 export CCACHE_NOHASHDIR=1

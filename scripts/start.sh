@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
 # Sets up and builds (scripts/setup.sh), then starts the client.
+# - ZENTROVA_API_URL set: the client alone, in the user's own profile, against that store.
+# - Otherwise: the local demo store, and the client against it in the demo profile
+#   (HOME = build/demo-profile); closing the client (or Ctrl+C) stops the demo store.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${ZENTROVA_BUILD_DIR:-$here/build}"
 
 "$here/scripts/setup.sh"
-exec "$build_dir/bin/Zentrova" "$@"
+
+if [ -n "${ZENTROVA_API_URL:-}" ]; then
+  exec "$build_dir/bin/Zentrova" "$@"
+fi
+
+source "$here/scripts/demo-store.sh"
+trap demo_stop_store EXIT
+trap 'exit 130' INT TERM
+
+demo_prepare_profile
+demo_start_store
+status=0
+demo_run "$build_dir/bin/Zentrova" "$@" || status=$?
+exit "$status"

@@ -19,26 +19,31 @@ using zentrova::test::ZipEntrySpec;
 
 TEST (PathSafety, OnlyPlainComponentsPass)
 {
-    struct Case { juce::String name; bool plain; };
+    struct Case { juce::String name; bool plain; bool inArchive; };
     const Case cases[] = {
-        { "kaleido-bloom", true },
-        { "Asset 12.zip", true },
-        { "a.b..c", true },
-        { "", false },
-        { ".", false },
-        { "..", false },
-        { "../x", false },
-        { "a/b", false },
-        { "a\\b", false },
-        { ".hidden", false },
-        { "tab\there", false },
-        { "line\nbreak", false },
-        { juce::String ("bell") + juce::String::charToString (7), false },
-        { juce::String ("c1") + juce::String::charToString (0x85), false },
+        { "kaleido-bloom", true, true },
+        { "Asset 12.zip", true, true },
+        { "a.b..c", true, true },
+        { "", false, false },
+        { ".", false, false },
+        { "..", false, false },
+        { "../x", false, false },
+        { "a/b", false, false },
+        { "a\\b", false, false },
+        { ".hidden", false, true },
+        { "._x", false, true },
+        { "...", false, true },
+        { "tab\there", false, false },
+        { "line\nbreak", false, false },
+        { juce::String ("bell") + juce::String::charToString (7), false, false },
+        { juce::String ("c1") + juce::String::charToString (0x85), false, false },
     };
 
     for (const auto& c : cases)
+    {
         EXPECT_EQ (isPlainPathComponent (c.name), c.plain) << c.name;
+        EXPECT_EQ (isSafeArchiveComponent (c.name), c.inArchive) << c.name;
+    }
 }
 
 TEST (PathSafety, InsideMeansStrictlyBelowAfterResolvingDotsAndLinks)
@@ -89,7 +94,6 @@ TEST_F (Unpacking, UnsafeEntriesRefuseTheWholeArchiveBeforeAnythingIsWritten)
         { { { "ok.txt", "fine" }, { "link", "/etc/passwd", true } }, "symbolic link" },
         { { { "a//b.txt", "bad" } }, "empty component" },
         { { { "./b.txt", "bad" } }, "dot component" },
-        { { { "a/.hidden", "bad" } }, "hidden component" },
         { { { "a/b\x01.txt", "bad" } }, "control character" },
     };
 
@@ -102,6 +106,61 @@ TEST_F (Unpacking, UnsafeEntriesRefuseTheWholeArchiveBeforeAnythingIsWritten)
         EXPECT_FALSE (target.exists()) << c.why;
         EXPECT_EQ (treeOf (root), juce::StringArray ({ "asset.zip" })) << c.why;
         EXPECT_FALSE (juce::File ("/tmp/escaped.txt").exists()) << c.why;
+    }
+}
+
+TEST_F (Unpacking, NamesWithLeadingDotsFromAMacStayInsideTheFolder)
+{
+    writeZip (archive, { { "Bloom/Bloom.dll", "binary" }, { "__MACOSX/Bloom/._Bloom.dll", "fork" },
+                         { ".DS_Store", "finder" }, { ".hidden/readme", "hi" }, { "Bloom/..more", "dots" } });
+    ArchiveUnpacker unpacker (archive);
+
+    ASSERT_TRUE (unpacker.unpackInto (target).wasOk());
+    EXPECT_EQ (treeOf (target), juce::StringArray ({ ".DS_Store", ".hidden", ".hidden/readme", "Bloom", "Bloom/..more",
+                                                     "Bloom/Bloom.dll", "__MACOSX", "__MACOSX/Bloom",
+                                                     "__MACOSX/Bloom/._Bloom.dll" }));
+    EXPECT_EQ (target.getChildFile ("__MACOSX/Bloom/._Bloom.dll").loadFileAsString(), "fork");
+    EXPECT_EQ (treeOf (root).size(), treeOf (target).size() + 2) << "nothing beside the archive and the folder";
+}
+
+TEST_F (Unpacking, NamesWithoutTheUtf8FlagAreCodePage437)
+{
+    // Windows tools write the name in the machine's code page with the flag clear: 0xbb is "»" in
+    // code page 1252 and a box corner in 437, 0x82 is "é" in 437.
+    const auto data = zentrova::test::makeRawZip ({ { "Intro \xbb Loop.mov", "video" },
+                                                    { "caf\x82/n\x94te.txt", "note" },
+                                                    { "\xc3\x9c" "ber/\xe5\x90\x8d.txt", "utf8", true } });
+    archive.replaceWithData (data.getData(), data.getSize());
+    ArchiveUnpacker unpacker (archive);
+
+    ASSERT_EQ (unpacker.getNumEntries(), 3);
+    ASSERT_TRUE (unpacker.unpackInto (target).wasOk());
+    EXPECT_EQ (target.getChildFile (juce::CharPointer_UTF8 ("Intro \xe2\x95\x97 Loop.mov")).loadFileAsString(), "video");
+    EXPECT_EQ (target.getChildFile (juce::CharPointer_UTF8 ("caf\xc3\xa9/n\xc3\xb6te.txt")).loadFileAsString(), "note");
+    EXPECT_EQ (target.getChildFile (juce::CharPointer_UTF8 ("\xc3\x9c" "ber/\xe5\x90\x8d.txt")).loadFileAsString(), "utf8");
+}
+
+TEST_F (Unpacking, NamesThatAreNoTextRefuseTheWholeArchive)
+{
+    struct Case { std::string name; bool utf8Flag; const char* why; };
+    const Case cases[] = {
+        { "Intro \xbb Loop.mov", true, "code page 1252 under the UTF-8 flag" },
+        { "a\xc3", true, "cut-short sequence" },
+        { "\xc0\xaf.txt", true, "overlong slash" },
+        { "\xed\xa0\x80.txt", true, "surrogate" },
+        { "\xf4\x90\x80\x80.txt", true, "beyond the last code point" },
+        { std::string ("a\0b", 3), false, "zero byte" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto data = zentrova::test::makeRawZip ({ { "ok.txt", "fine" }, { c.name, "bad", c.utf8Flag } });
+        archive.replaceWithData (data.getData(), data.getSize());
+        ArchiveUnpacker unpacker (archive);
+
+        EXPECT_EQ (unpacker.getNumEntries(), 2) << c.why;
+        EXPECT_TRUE (unpacker.unpackInto (target).failed()) << c.why;
+        EXPECT_EQ (treeOf (root), juce::StringArray ({ "asset.zip" })) << c.why;
     }
 }
 
@@ -143,6 +202,12 @@ protected:
     juce::File source = root.getChildFile ("source");
     juce::File folder = root.getChildFile ("scope");
 
+    static void write (const juce::File& file, const juce::String& text)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (text));
+    }
+
     void SetUp() override
     {
         source.getChildFile ("Bloom/Bloom.dll").create();
@@ -152,16 +217,32 @@ protected:
     }
 };
 
-TEST_F (Placement, FolderReplacesTheEarlierOneWhole)
+TEST_F (Placement, FolderMergesIntoTheEarlierOneAndKeepsWhatItDidNotBring)
 {
-    folder.getChildFile ("Bloom/stale.dll").create();
+    write (folder.getChildFile ("Bloom/other.dll"), "another asset's");
+    write (folder.getChildFile ("Bloom/Bloom.dll"), "old");
+    write (folder.getChildFile ("Bloom/presets/b.xml"), {});
     juce::File placed;
+    juce::StringArray placedFiles;
 
-    ASSERT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom"), folder, placed).wasOk());
+    ASSERT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom"), folder, placed, placedFiles).wasOk());
     EXPECT_EQ (placed, folder.getChildFile ("Bloom"));
-    EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll", "Bloom/presets", "Bloom/presets/a.xml" }));
+    EXPECT_EQ (placedFiles, juce::StringArray ({ "Bloom.dll", "presets/a.xml" }));
+    EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll", "Bloom/other.dll", "Bloom/presets",
+                                                     "Bloom/presets/a.xml", "Bloom/presets/b.xml" }));
     EXPECT_EQ (folder.getChildFile ("Bloom/Bloom.dll").loadFileAsString(), "new");
+    EXPECT_EQ (folder.getChildFile ("Bloom/other.dll").loadFileAsString(), "another asset's");
     EXPECT_TRUE (source.getChildFile ("Bloom/Bloom.dll").existsAsFile());
+}
+
+TEST_F (Placement, AFolderInTheWayOfAFileFailsAndStays)
+{
+    write (folder.getChildFile ("Bloom/Bloom.dll/mine.txt"), "mine");
+    juce::File placed;
+    juce::StringArray placedFiles;
+
+    EXPECT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom"), folder, placed, placedFiles).failed());
+    EXPECT_EQ (folder.getChildFile ("Bloom/Bloom.dll/mine.txt").loadFileAsString(), "mine");
 }
 
 TEST_F (Placement, SingleFileReplacesOneOfTheSameName)
@@ -169,8 +250,9 @@ TEST_F (Placement, SingleFileReplacesOneOfTheSameName)
     folder.getChildFile ("Bloom.dll").replaceWithText ("old");
     source.getChildFile ("Bloom.dll").replaceWithText ("new");
     juce::File placed;
+    juce::StringArray placedFiles;
 
-    ASSERT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom.dll"), folder, placed).wasOk());
+    ASSERT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom.dll"), folder, placed, placedFiles).wasOk());
     EXPECT_EQ (folder.getChildFile ("Bloom.dll").loadFileAsString(), "new");
     EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom.dll" }));
 }
@@ -183,8 +265,9 @@ TEST_F (Placement, LinkInTheSourceFailsAndKeepsTheEarlierEntry)
     folder.getChildFile ("Bloom/Bloom.dll").create();
     folder.getChildFile ("Bloom/Bloom.dll").replaceWithText ("old");
     juce::File placed;
+    juce::StringArray placedFiles;
 
-    EXPECT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom"), folder, placed).failed());
+    EXPECT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom"), folder, placed, placedFiles).failed());
     EXPECT_EQ (placed, juce::File());
     EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll" }));
     EXPECT_EQ (folder.getChildFile ("Bloom/Bloom.dll").loadFileAsString(), "old");

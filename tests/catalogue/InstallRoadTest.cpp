@@ -305,7 +305,7 @@ TEST_F (InstallRoad, FailedUpdateLeavesThePreviousBundleInstalledAndRecorded)
 {
     const auto plugin = addAsset ("101", "plugin_effect", { "1.0", "1.1" });
     serveRedirected ("101", "1.0", { { "Bloom-1.0/Bloom.dll", "bloom 1.0" } });
-    serveRedirected ("101", "1.1", { { nameTooLongToStage() + "/Bloom.dll", "bloom 1.1" } });
+    serveRedirected ("101", "1.1", { { "Bloom-1.1/" + nameTooLongToStage(), "bloom 1.1" } });
     ASSERT_EQ (install (plugin, plugin->getBundles()[0]), "");
 
     EXPECT_EQ (install (plugin, plugin->getBundles()[1]), "failed to move bundle");
@@ -315,6 +315,34 @@ TEST_F (InstallRoad, FailedUpdateLeavesThePreviousBundleInstalledAndRecorded)
     EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "Bloom-1.0", "Bloom-1.0/Bloom.dll" }));
     EXPECT_EQ (recorded(), juce::StringArray ({ "101 resolume7_win64 1.0 .config/Zentrova/resolume7_win64/Bloom-1.0" }));
     EXPECT_TRUE (downloadFolders().isEmpty());
+}
+
+TEST_F (InstallRoad, AssetsSharingATopLevelFolderKeepEachOthersFiles)
+{
+    const auto first = addAsset ("101", "plugin_effect", { "1.0" });
+    const auto second = addAsset ("102", "plugin_effect", { "2.0" });
+    serveRedirected ("101", "1.0", { { "Pack/Bloom.dll", "bloom" }, { "Pack/shared/readme.txt", "bloom readme" } });
+    serveRedirected ("102", "2.0", { { "Pack/Rain.dll", "rain" }, { "Pack/shared/readme.txt", "rain readme" } });
+    const auto pack = scopeFolder().getChildFile ("Pack");
+
+    ASSERT_EQ (install (first, first->getBundles()[0]), "");
+    ASSERT_EQ (install (second, second->getBundles()[0]), "");
+    pack.getChildFile ("user-notes.txt").replaceWithText ("the user's own");
+
+    EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "Pack", "Pack/Bloom.dll", "Pack/Rain.dll", "Pack/shared",
+                                                            "Pack/shared/readme.txt", "Pack/user-notes.txt" }));
+    EXPECT_EQ (pack.getChildFile ("shared/readme.txt").loadFileAsString(), "rain readme");
+    EXPECT_EQ (recorded(), juce::StringArray ({ "101 resolume7_win64 1.0 .config/Zentrova/resolume7_win64/Pack",
+                                                "102 resolume7_win64 2.0 .config/Zentrova/resolume7_win64/Pack" }));
+
+    EXPECT_EQ (first->uninstall (first->getBundles()[0]), "");
+    EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "Pack", "Pack/Rain.dll", "Pack/shared",
+                                                            "Pack/shared/readme.txt", "Pack/user-notes.txt" }));
+    EXPECT_EQ (recorded(), juce::StringArray ({ "102 resolume7_win64 2.0 .config/Zentrova/resolume7_win64/Pack" }));
+
+    EXPECT_EQ (second->uninstall (second->getBundles()[0]), "");
+    EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "Pack", "Pack/user-notes.txt" }));
+    EXPECT_TRUE (recorded().isEmpty());
 }
 
 TEST_F (InstallRoad, FailedCopyLeavesNoRecordAndARetryWorks)

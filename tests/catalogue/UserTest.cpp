@@ -196,7 +196,9 @@ protected:
         user->login ("ann@example.com", password);
         waitForEvent ("loginFinished");
         ASSERT_TRUE (user->isSignedIn());
-        ASSERT_TRUE (waitUntil ([&] { return ! user->getStore().isRefreshing(); }));
+        // Sign-in ends with the owned assets and a new catalogue: both answered, nothing late to count.
+        ASSERT_TRUE (waitUntil ([&] { return ! user->getStore().isRefreshing() && countRequests (cataloguePath) >= 1
+                                             && ! plugins->isLoading(); }));
     }
 
     int countRequests (const std::string& path) const
@@ -234,8 +236,8 @@ TEST_F (Account, SignInSendsTheTokenFormThenKeepsProfileTokensAndOwnedAssets)
     ASSERT_EQ (user->getDiscounts().size(), 1);
     EXPECT_EQ (user->getDiscounts()[0]->getValue(), 500);
 
+    ASSERT_TRUE (waitUntil ([&] { return server.requests().size() >= 3u; }));
     const auto requests = server.requests();
-    ASSERT_GE (requests.size(), 3u);
     EXPECT_EQ (requests[0].method + " " + requests[0].path, "POST /v1/desktop/token");
     EXPECT_EQ (requests[0].form, loginForm());
     EXPECT_FALSE (requests[0].hasHeader ("authorization"));

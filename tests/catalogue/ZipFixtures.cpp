@@ -2,6 +2,8 @@
 
 #include "tests/support/TestEnvironment.h"
 
+#include <zlib.h>
+
 namespace zentrova::test
 {
 namespace
@@ -10,6 +12,31 @@ constexpr int stored = 0;
 constexpr int deflated = 9;
 constexpr juce::uint32 centralHeaderSignature = 0x02014b50;
 constexpr size_t uncompressedSizeOffset = 24;
+
+constexpr juce::uint32 localHeaderSignature = 0x04034b50;
+constexpr juce::uint32 endOfDirectorySignature = 0x06054b50;
+constexpr int versionNeeded = 20;
+constexpr int utf8NameFlag = 1 << 11;
+
+void writeShort (juce::MemoryOutputStream& out, int value)
+{
+    out.writeShort ((short) value);
+}
+
+/** The fields that the local and the central header share, from the version needed on. */
+void writeCommonFields (juce::MemoryOutputStream& out, const RawZipEntry& entry)
+{
+    writeShort (out, versionNeeded);
+    writeShort (out, entry.utf8Flag ? utf8NameFlag : 0);
+    writeShort (out, stored);
+    writeShort (out, 0);
+    writeShort (out, 0);
+    out.writeInt ((int) crc32 (0, reinterpret_cast<const Bytef*> (entry.content.data()), (uInt) entry.content.size()));
+    out.writeInt ((int) entry.content.size());
+    out.writeInt ((int) entry.content.size());
+    writeShort (out, (int) entry.nameBytes.size());
+    writeShort (out, 0);
+}
 
 /** The builder records a link entry only from a real link on disk. */
 juce::File makeLink (const juce::File& folder, const ZipEntrySpec& entry, int index)
@@ -38,6 +65,47 @@ juce::MemoryBlock makeZip (const std::vector<ZipEntrySpec>& entries)
     juce::MemoryOutputStream out;
     builder.writeToStream (out, nullptr);
     links.deleteRecursively();
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock makeRawZip (const std::vector<RawZipEntry>& entries)
+{
+    juce::MemoryOutputStream out;
+    std::vector<int> offsets;
+
+    for (const auto& entry : entries)
+    {
+        offsets.push_back ((int) out.getPosition());
+        out.writeInt ((int) localHeaderSignature);
+        writeCommonFields (out, entry);
+        out.write (entry.nameBytes.data(), entry.nameBytes.size());
+        out.write (entry.content.data(), entry.content.size());
+    }
+
+    const auto directoryStart = (int) out.getPosition();
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        out.writeInt ((int) centralHeaderSignature);
+        writeShort (out, versionNeeded);
+        writeCommonFields (out, entries[i]);
+        writeShort (out, 0);
+        writeShort (out, 0);
+        writeShort (out, 0);
+        out.writeInt (0);
+        out.writeInt (offsets[i]);
+        out.write (entries[i].nameBytes.data(), entries[i].nameBytes.size());
+    }
+
+    const auto directorySize = (int) out.getPosition() - directoryStart;
+    out.writeInt ((int) endOfDirectorySignature);
+    writeShort (out, 0);
+    writeShort (out, 0);
+    writeShort (out, (int) entries.size());
+    writeShort (out, (int) entries.size());
+    out.writeInt (directorySize);
+    out.writeInt (directoryStart);
+    writeShort (out, 0);
     return out.getMemoryBlock();
 }
 

@@ -15,6 +15,18 @@ struct ZipEntrySpec
     bool symbolicLink = false;
 };
 
+/** One stored entry whose name is given as raw bytes, in whatever code page, with or without the
+    flag that marks a UTF-8 name. */
+struct RawZipEntry
+{
+    std::string nameBytes;
+    std::string content;
+    bool utf8Flag = false;
+};
+
+/** Writes a zip archive of stored entries byte by byte, as other zip tools do. */
+juce::MemoryBlock makeRawZip (const std::vector<RawZipEntry>& entries);
+
 /** Writes a zip archive with exactly these entry names, however hostile, and returns its bytes. */
 juce::MemoryBlock makeZip (const std::vector<ZipEntrySpec>& entries);
 

@@ -1,0 +1,64 @@
+# Shared by start.sh and screenshot.sh (sourced, not run): the demo profile, the demo store and the
+# environment that points the client at it. Expects $here (the checkout) and $build_dir.
+
+demo_profile="$build_dir/demo-profile"
+demo_store_log="$build_dir/demo-store.log"
+demo_store_pid=""
+demo_origin=""
+
+# The client's HOME for the demo: holds its data folder, settings and a demo "Resolume Arena 7"
+# (Documents/Resolume Arena/Preferences/config.xml) so that installs have a host to go to. Files
+# already there are kept, so the demo profile remembers sign-in and installs between runs.
+demo_prepare_profile() {
+  mkdir -p "$demo_profile"
+  chmod 700 "$demo_profile"
+  cp -R -n "$here/demo/profile/." "$demo_profile/"
+}
+
+# Starts the demo store on a free port of 127.0.0.1 and waits until it answers.
+demo_start_store() {
+  "$build_dir/bin/ZentrovaDemoStore" --port 0 >"$demo_store_log" 2>&1 &
+  demo_store_pid=$!
+
+  local port="" tries=0
+  until [[ "$port" =~ ^[0-9]+$ ]]; do
+    if ! kill -0 "$demo_store_pid" 2>/dev/null || [ "$tries" -ge 300 ]; then
+      echo "The demo store did not start; see $demo_store_log" >&2
+      return 1
+    fi
+    sleep 0.1
+    tries=$((tries + 1))
+    port="$(head -n 1 "$demo_store_log" 2>/dev/null || true)"
+  done
+
+  demo_origin="http://127.0.0.1:$port"
+  exec 3<>"/dev/tcp/127.0.0.1/$port"
+  printf 'GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3
+  if ! grep -q "Demo store" <&3; then
+    exec 3<&-
+    echo "The demo store at $demo_origin does not answer; see $demo_store_log" >&2
+    return 1
+  fi
+  exec 3<&-
+  echo "Demo store at $demo_origin (log: $demo_store_log)"
+}
+
+demo_stop_store() {
+  if [ -n "$demo_store_pid" ]; then
+    kill "$demo_store_pid" 2>/dev/null || true
+    wait "$demo_store_pid" 2>/dev/null || true
+    demo_store_pid=""
+  fi
+}
+
+# Runs a command with the client's demo environment: the demo profile as HOME and XDG folders,
+# every service address at the demo store (analytics too, so nothing leaves the machine), no crash
+# reports, and a private session bus, so the token never reaches the user's own desktop keyring.
+demo_run() {
+  env HOME="$demo_profile" \
+      XDG_CONFIG_HOME="$demo_profile/.config" XDG_DATA_HOME="$demo_profile/.local/share" \
+      XDG_CACHE_HOME="$demo_profile/.cache" \
+      ZENTROVA_API_URL="$demo_origin" ZENTROVA_PAGES_URL="$demo_origin" ZENTROVA_WEB_URL="$demo_origin" \
+      ZENTROVA_ANALYTICS_URL="$demo_origin/batch" ZENTROVA_CRASH_DSN= \
+      dbus-run-session -- "$@"
+}

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the project with AddressSanitizer and UndefinedBehaviorSanitizer (clang, build-sanitize,
+# ccache) and runs every test binary as CTest registers them (GUI folders under Xvfb). Exits
+# non-zero when a test fails or when any sanitizer report was written, also by a child process.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${ZENTROVA_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
+reports="$build_dir/sanitizer-reports"
+jobs="${ZENTROVA_JOBS:-$(nproc)}"
+
+# Test binaries whose tests crash on purpose: the program's own fatal-signal handler is what they
+# test, so the sanitizer's signal handling is switched off for them.
+signal_tests='^test_platform$'
+signal_options="handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"
+
+"$here/scripts/install-packages.sh"
+
+# --- configure and build ---
+export CCACHE_BASEDIR="$here"
+export CCACHE_NOHASHDIR=1
+cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DZENTROVA_SANITIZE=ON
+cmake --build "$build_dir" -j "$jobs"
+
+# --- run the tests ---
+# Every report goes to a file of its own (log_path adds the process id), so that a report of a child
+# process fails the run as surely as one of a test binary. Leak checking is off: the framework, GTK
+# and fontconfig keep their process-wide state until exit and never free it.
+rm -rf "$reports"
+mkdir -p "$reports"
+asan_options="log_path=$reports/asan:detect_leaks=0:strict_string_checks=1:check_initialization_order=1"
+ubsan_options="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$here/scripts/ubsan.supp"
+
+status=0
+cd "$build_dir"
+ASAN_OPTIONS="$asan_options" UBSAN_OPTIONS="$ubsan_options" \
+  ctest --output-on-failure --timeout 900 -j "$jobs" -E "$signal_tests" || status=1
+ASAN_OPTIONS="$asan_options:$signal_options" UBSAN_OPTIONS="$ubsan_options:$signal_options" \
+  ctest --output-on-failure --timeout 900 -j "$jobs" -R "$signal_tests" || status=1
+
+# --- further checks go here; each sets status=1 when it fails ---
+
+if compgen -G "$reports/*" > /dev/null; then
+  echo "Sanitizer reports:" >&2
+  for report in "$reports"/*; do
+    echo "=== $report" >&2
+    cat "$report" >&2
+  done
+  status=1
+fi
+
+exit "$status"

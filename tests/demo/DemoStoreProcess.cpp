@@ -1,0 +1,60 @@
+#include "tests/demo/DemoStoreProcess.h"
+
+#include "tests/support/TestEnvironment.h"
+
+namespace zentrova::test
+{
+DemoStoreProcess::DemoStoreProcess (const juce::StringArray& extraArguments)
+{
+    juce::StringArray arguments { ZENTROVA_DEMO_STORE_PATH, "--port", "0" };
+    arguments.addArray (extraArguments);
+
+    if (process.start (arguments, juce::ChildProcess::wantStdOut))
+        reader = std::thread ([this] { collectOutput(); });
+}
+
+DemoStoreProcess::~DemoStoreProcess()
+{
+    process.kill();
+
+    if (reader.joinable())
+        reader.join();
+}
+
+void DemoStoreProcess::collectOutput()
+{
+    char buffer[1];
+
+    while (process.readProcessOutput (buffer, 1) == 1)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        output += juce::String::charToString ((juce::juce_wchar) (unsigned char) buffer[0]);
+    }
+}
+
+bool DemoStoreProcess::waitUntilListening()
+{
+    const auto firstLineDone = [this]
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return output.containsChar ('\n');
+    };
+
+    if (! waitUntil (firstLineDone))
+        return false;
+
+    port = getOutputLines()[0].getIntValue();
+    return port > 0;
+}
+
+juce::String DemoStoreProcess::getOrigin() const
+{
+    return "http://127.0.0.1:" + juce::String (port);
+}
+
+juce::StringArray DemoStoreProcess::getOutputLines() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return juce::StringArray::fromLines (output.upToLastOccurrenceOf ("\n", false, false));
+}
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <mutex>
+#include <thread>
+
+namespace zentrova::test
+{
+/** The demo store program running for one test: started on port 0, its port read from its first
+    output line, its output collected on a thread of its own (so a full pipe never stalls it), and
+    killed when this object goes. */
+class DemoStoreProcess
+{
+public:
+    explicit DemoStoreProcess (const juce::StringArray& extraArguments = {});
+    ~DemoStoreProcess();
+
+    /** Waits for the first line; false when the program ended or said nothing. */
+    bool waitUntilListening();
+
+    int getPort() const { return port; }
+    /** "http://127.0.0.1:<port>" */
+    juce::String getOrigin() const;
+    /** Every whole line the program wrote so far (a line still being written is left out). */
+    juce::StringArray getOutputLines() const;
+
+private:
+    void collectOutput();
+
+    juce::ChildProcess process;
+    std::thread reader;
+    mutable std::mutex lock;
+    juce::String output;
+    int port = 0;
+};
+}

@@ -1,0 +1,528 @@
+#include "catalogue/ApplicationManager.h"
+#include "catalogue/AutoComplete.h"
+#include "catalogue/InstallFolders.h"
+#include "catalogue/OrderManager.h"
+#include "catalogue/PluginManager.h"
+#include "catalogue/Rating.h"
+#include "catalogue/User.h"
+#include "platform/SpecialFolders.h"
+#include "service/AccessToken.h"
+#include "service/Endpoints.h"
+#include "service/ImageDecoder.h"
+#include "service/ServiceConfig.h"
+#include "service/XmlRequest.h"
+#include "supdate/Appcast.h"
+#include "supdate/VersionText.h"
+#include "tests/catalogue/InstallTestSupport.h"
+#include "tests/demo/DemoStoreProcess.h"
+#include "tests/service/RequestTestSupport.h"
+#include "tests/support/FakeKeyring.h"
+#include "tests/support/TestEnvironment.h"
+#include "ui/BadgeManager.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdlib>
+
+using zentrova::test::DemoStoreProcess;
+using zentrova::test::RecordingListener;
+using zentrova::test::waitUntil;
+
+namespace
+{
+constexpr const char* demoEmail = "demo@zentrova.example";
+constexpr const char* demoPassword = "zentrova-demo";
+constexpr const char* target7 = "resolume7_win64";
+constexpr const char* target6 = "resolume6_win64";
+constexpr int showcaseSize = 30;
+constexpr int spriteFrameWidth = 288;
+constexpr int spriteFramesPerRow = 5;
+
+class AccountEvents final : public User::Listener
+{
+public:
+    void loginFinished (juce::String message, juce::String code) override { finished.add (message + "|" + code); }
+    void loggedIn() override { ++loggedInCount; }
+    void logoutFinished (juce::String message) override { loggedOut.add (message); }
+
+    juce::StringArray finished, loggedOut;
+    int loggedInCount = 0;
+};
+
+class CatalogueEvents final : public PluginManager::Listener
+{
+public:
+    void catalogueLoaded (bool ok) override { loaded.add (ok ? "ok" : "failed"); }
+    void relatedAssetsLoaded (juce::StringArray ids) override { related = ids; ++relatedCount; }
+
+    juce::StringArray loaded, related;
+    int relatedCount = 0;
+};
+
+class OrderEvents final : public OrderManagerListener
+{
+public:
+    void orderChanged (std::shared_ptr<Order> order, std::shared_ptr<Order>) override { changed.push_back (order); }
+    void orderFailed (std::shared_ptr<Order>, juce::String message) override { failed.add (message); }
+
+    std::vector<std::shared_ptr<Order>> changed;
+    juce::StringArray failed;
+};
+
+/** The demo store's query-less path and its query parameters, from an address it wrote. */
+juce::StringPairArray queryOf (const juce::String& address)
+{
+    const juce::URL url (address);
+    juce::StringPairArray query;
+
+    for (int i = 0; i < url.getParameterNames().size(); ++i)
+        query.set (url.getParameterNames()[i], url.getParameterValues()[i]);
+
+    return query;
+}
+
+class DemoStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (store.waitUntilListening()) << store.getOutputLines().joinIntoString ("\n");
+        setenv ("ZENTROVA_API_URL", store.getOrigin().toRawUTF8(), 1);
+        setenv ("ZENTROVA_PAGES_URL", store.getOrigin().toRawUTF8(), 1);
+        ServiceConfig::reloadFromEnvironment();
+        AccessToken::set ({});
+        plugins->addListener (&catalogueEvents);
+        user = std::make_unique<User> (plugins, std::make_unique<zentrova::test::FakeKeyring>());
+        user->addListener (&accountEvents);
+    }
+
+    void TearDown() override
+    {
+        user->removeListener (&accountEvents);
+        user.reset();
+        plugins->removeListener (&catalogueEvents);
+        AccessToken::set ({});
+        zentrova::test::clearInstallState();
+    }
+
+    void signIn()
+    {
+        user->login (demoEmail, demoPassword);
+        ASSERT_TRUE (waitUntil ([&] { return accountEvents.finished.size() > 0; }));
+        ASSERT_EQ (accountEvents.finished[0], "|");
+        ASSERT_TRUE (waitUntil ([&] { return ! user->getStore().isRefreshing(); }));
+    }
+
+    void loadCatalogue()
+    {
+        const auto before = catalogueEvents.loaded.size();
+        plugins->fetchPlugins();
+        ASSERT_TRUE (waitUntil ([&] { return catalogueEvents.loaded.size() > before; }));
+        ASSERT_EQ (catalogueEvents.loaded[before], "ok");
+    }
+
+    /** The first asset of the kind, free or paid. */
+    std::shared_ptr<Plugin> firstOf (const juce::String& type, bool free) const
+    {
+        for (const auto& plugin : plugins->getPlugins())
+            if (plugin->getType() == type && (plugin->getPrice() <= 0) == free)
+                return plugin;
+
+        return {};
+    }
+
+    /** Runs a request built by the client's endpoints to its end. */
+    static std::shared_ptr<Response> run (std::shared_ptr<Request> request)
+    {
+        RecordingListener listener;
+        request->addListener (&listener);
+        request->start();
+        EXPECT_TRUE (listener.waitForFinish());
+        request->removeListener (&listener);
+        return listener.response;
+    }
+
+    httplib::Client browser() const { return httplib::Client ("127.0.0.1", store.getPort()); }
+
+    /** The picture at the address, decoded by the client's own image reader. */
+    juce::Image fetchImage (const juce::URL& url) const
+    {
+        auto client = browser();
+        const auto reply = client.Get (url.getSubPath().isEmpty() ? "/" : ("/" + url.getSubPath()).toStdString());
+
+        if (reply == nullptr || reply->status != 200)
+            return {};
+
+        return ImageDecoder::decode (reply->body.data(), reply->body.size());
+    }
+
+    /** The bundle's archive as a plain client gets it: the store's redirect, then the ticket. */
+    std::string downloadArchive (const juce::URL& bundleAddress, const juce::String& token) const
+    {
+        auto client = browser();
+
+        if (token.isNotEmpty())
+            client.set_bearer_token_auth (token.toStdString());
+
+        const auto redirect = client.Get (("/" + bundleAddress.getSubPath()).toStdString());
+
+        if (redirect == nullptr || redirect->status != 302)
+            return {};
+
+        const auto archive = browser().Get (("/" + juce::URL (redirect->get_header_value ("Location")).getSubPath()).toStdString());
+        return archive != nullptr && archive->status == 200 ? archive->body : std::string();
+    }
+
+    DemoStoreProcess store;
+    std::shared_ptr<PluginManager> plugins = std::make_shared<PluginManager>();
+    std::unique_ptr<User> user;
+    AccountEvents accountEvents;
+    CatalogueEvents catalogueEvents;
+};
+}
+
+TEST_F (DemoStoreTest, CatalogueHoldsEveryKindWithPicturesBundlesAndRelatedAssets)
+{
+    loadCatalogue();
+    ASSERT_EQ (plugins->getPlugins().size(), showcaseSize);
+
+    for (const auto* type : { "plugin_effect", "plugin_source", "plugin_mixer", "wire_effect", "wire_source", "wire_mixer", "footage" })
+    {
+        SCOPED_TRACE (type);
+
+        for (const auto free : { true, false })
+        {
+            const auto asset = firstOf (type, free);
+            ASSERT_NE (asset, nullptr) << (free ? "free" : "paid");
+            EXPECT_EQ (asset->getPriceText() == "FREE", free);
+            EXPECT_EQ (asset->getHosts(), juce::StringArray ({ "Resolume 6", "Resolume 7.0.0" }));
+            EXPECT_NE (asset->getBestBundle (target7, { 7, 22, 1 }), nullptr);
+            EXPECT_NE (asset->getBestBundle (target6, { 6, 1, 0 }), nullptr);
+            EXPECT_TRUE (asset->getBestBundle (target7, { 7, 22, 1 })->hasMinimumHostVersion());
+            ASSERT_EQ (asset->getImages().size(), 3);
+        }
+
+        const auto asset = firstOf (type, true);
+        EXPECT_EQ (fetchImage (asset->getThumbnail()).getWidth(), 480);
+        EXPECT_TRUE (fetchImage (asset->getThumbnailLarge()).isValid());
+        EXPECT_TRUE (fetchImage (juce::URL (asset->getImages()[2])).isValid());
+        const auto sprite = fetchImage (asset->getSprite());
+        EXPECT_EQ (sprite.getWidth(), spriteFrameWidth * spriteFramesPerRow);
+        EXPECT_GE (sprite.getHeight() / 162 * spriteFramesPerRow, 10);
+    }
+
+    // A footage pack is a short clip: numbered pictures in one folder.
+    const auto footage = downloadArchive (firstOf ("footage", true)->getBestBundle (target7, { 7, 22, 1 })->getUrl(), {});
+    juce::MemoryInputStream footageBytes (footage.data(), footage.size(), false);
+    juce::ZipFile clip (footageBytes);
+    ASSERT_EQ (clip.getNumEntries(), 4);
+    for (int i = 0; i < 3; ++i)
+    {
+        std::unique_ptr<juce::InputStream> frame (clip.createStreamForEntry (i));
+        juce::MemoryBlock bytes;
+        frame->readIntoMemoryBlock (bytes);
+        EXPECT_TRUE (ImageDecoder::decode (bytes.getData(), bytes.getSize()).isValid()) << clip.getEntry (i)->filename;
+    }
+
+    const auto asset = firstOf ("wire_source", true);
+    plugins->fetchRelated (asset);
+    ASSERT_TRUE (waitUntil ([&] { return catalogueEvents.relatedCount == 1; }));
+    ASSERT_EQ (catalogueEvents.related.size(), 2);
+    for (const auto& id : catalogueEvents.related)
+        EXPECT_EQ (plugins->findPlugin (id)->getType(), "wire_source");
+
+    // A single asset's reply updates the same asset, it adds none.
+    plugins->fetchPlugin (asset->getId(), "tags,bundles");
+    EXPECT_TRUE (waitUntil ([&] { return store.getOutputLines().joinIntoString ("\n").contains ("/v1/user/assets/" + asset->getId() + " 200"); }));
+    EXPECT_EQ (plugins->getPlugins().size(), showcaseSize);
+}
+
+TEST_F (DemoStoreTest, MediaFilesCompletionAndFeedsReadByTheClient)
+{
+    auto frontpage = endpoints::createFrontpageRequest();
+    ASSERT_EQ (run (frontpage)->getStatus(), 200);
+    const auto xml = frontpage->takeXml();
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 5);
+    for (const auto* tile : xml->getChildIterator())
+    {
+        EXPECT_EQ (tile->getChildByName ("type")->getAllSubText(), "image");
+        EXPECT_TRUE (tile->getChildByName ("tag")->getAllSubText().isNotEmpty());
+        EXPECT_TRUE (fetchImage (juce::URL (tile->getChildByName ("img")->getAllSubText())).isValid());
+    }
+
+    // The web site's pages, which the client opens in the user's browser, exist as named pages.
+    setenv ("ZENTROVA_WEB_URL", store.getOrigin().toRawUTF8(), 1);
+    ServiceConfig::reloadFromEnvironment();
+    for (const auto* path : { "/help", "/password/lost", "/privacypolicy" })
+    {
+        auto client = browser();
+        const auto page = client.Get (("/" + ServiceConfig::get().getWebSitePage (path).getSubPath()).toStdString());
+        ASSERT_NE (page, nullptr);
+        EXPECT_EQ (page->status, 200) << path;
+        EXPECT_NE (page->body.find ("Demo store"), std::string::npos) << path;
+    }
+
+    BadgeManager badges;
+    badges.fetchBadges();
+    ASSERT_TRUE (waitUntil ([&] { return badges.getEntries().size() == 3; }));
+    EXPECT_NE (badges.createBadge ("bestseller"), nullptr);
+
+    AutoComplete completion;
+    EXPECT_TRUE (waitUntil ([&] { return completion.complete ("kaleido b") == "kaleido bloom"; }));
+
+    for (const auto* version : { "v1", "v2" })
+    {
+        auto feed = RequestPool::getInstance()->createXmlRequest (endpoints::createUpdateFeedUrl (version));
+        feed->setResponseKind (Request::Text);
+        ASSERT_EQ (run (feed)->getStatus(), 200);
+        const auto root = feed->takeXml();
+        const auto items = supdate::parseAppcast (root.get());
+        ASSERT_EQ (items.size(), 1u) << version;
+        EXPECT_FALSE (supdate::isNewerThan (items[0].version, supdate::parseVersion ("1.0.103")));
+        EXPECT_EQ (items[0].os, 1);
+    }
+}
+
+TEST_F (DemoStoreTest, DemoAccountSignsInOwnsAnAssetRatesAndSignsOut)
+{
+    struct Lookup
+    {
+        const char* address;
+        int status;
+        const char* code;
+    };
+
+    for (const auto& row : { Lookup { demoEmail, 200, "user.found" }, Lookup { "DEMO@zentrova.example", 200, "user.found" },
+                             Lookup { "nobody@zentrova.example", 404, "user.not_found" }, Lookup { "not an address", 422, "validation" } })
+    {
+        const auto reply = run (endpoints::createEmailLookupRequest (row.address));
+        EXPECT_EQ (reply->getStatus(), row.status) << row.address;
+        EXPECT_EQ (reply->getJson()["code"].toString(), row.code) << row.address;
+    }
+
+    user->login (demoEmail, "wrong");
+    ASSERT_TRUE (waitUntil ([&] { return accountEvents.finished.size() == 1; }));
+    EXPECT_EQ (accountEvents.finished[0], "The e-mail address or the password is wrong.|auth.invalid_credentials");
+    accountEvents.finished.clear();
+
+    signIn();
+    EXPECT_EQ (user->getEmail(), demoEmail);
+    EXPECT_EQ (user->getFirstName(), "Demo");
+    EXPECT_GT (user->getExpiresAt(), juce::Time::currentTimeMillis());
+    const auto& owned = user->getStore().getOwnedAssets();
+    ASSERT_EQ (owned.size(), 1u);
+    EXPECT_EQ (owned[0].name, "Particle Drift");
+    EXPECT_EQ (run (endpoints::createStatsRequest ({ { "arena", "7.22.1.0", true } }))->getStatus(), 200);
+
+    // Other users' reviews of the owned asset, then the user's own.
+    const auto reviews = Rating::parseList (run (endpoints::createAssetRatingsRequest (owned[0].id))->getJson());
+    EXPECT_EQ (reviews.size(), 2);
+    const auto rated = run (endpoints::createRateAssetRequest (owned[0].id, -1.0, "Great in the demo"));
+    ASSERT_EQ (rated->getStatus(), 201);
+    EXPECT_EQ (Rating::fromVar (rated->getJson())->description, "Great in the demo");
+    EXPECT_EQ (Rating::parseList (run (endpoints::createAssetRatingsRequest (owned[0].id))->getJson()).size(), 3);
+    EXPECT_EQ (run (endpoints::createFeedbackRequest ("Hello"))->getStatus(), 200);
+
+    const auto token = AccessToken::get();
+    user->logout();
+    ASSERT_TRUE (waitUntil ([&] { return accountEvents.loggedOut.size() == 1; }));
+    EXPECT_EQ (accountEvents.loggedOut[0], "");
+    EXPECT_FALSE (user->isSignedIn());
+
+    // The token is dead at the store too.
+    AccessToken::set (token);
+    EXPECT_EQ (run (endpoints::createProfileRequest())->getStatus(), 401);
+}
+
+TEST_F (DemoStoreTest, PurchaseEndsOnTheCardPageThenTheBundleDownloads)
+{
+    signIn();
+    loadCatalogue();
+    const auto asset = firstOf ("plugin_effect", false);
+    ASSERT_NE (asset, nullptr);
+    const auto bundleAddress = asset->getBestBundle (target7, { 7, 22, 1 })->getUrl();
+    EXPECT_EQ (run (endpoints::createDownloadRequest (bundleAddress, zentrova::test::makeTempFolder ("early").getChildFile ("a.zip")))->getStatus(), 403);
+
+    OrderManager orders;
+    OrderEvents events;
+    orders.addListener (&events);
+    ASSERT_TRUE (orders.createOrder (asset));
+    ASSERT_TRUE (waitUntil ([&] { return events.changed.size() == 1; })) << events.failed.joinIntoString (",");
+    EXPECT_TRUE (events.changed[0]->isPending());
+    EXPECT_EQ (events.changed[0]->getAssetId(), asset->getId());
+    EXPECT_EQ (events.changed[0]->getTotalAmount(), (float) asset->getPrice() / 100.0f);
+
+    orders.payOrder();
+    ASSERT_TRUE (waitUntil ([&] { return events.changed.size() == 2; }));
+    const auto waiting = events.changed[1];
+    EXPECT_TRUE (waiting->isPendingPayment());
+    EXPECT_EQ (waiting->getPaymentMethodType(), PaymentMethod::creditCard);
+    EXPECT_FALSE (waiting->isCryptoPayment());
+    EXPECT_TRUE (waiting->getUpdateUrl().toString (true).startsWith (store.getOrigin() + "/inapp/"));
+
+    // The card page, as the embedded browser would load and submit it.
+    auto client = browser();
+    const auto pagePath = "/" + waiting->getUpdateUrl().getSubPath() + "?secret=" + waiting->getSecret();
+    const auto page = client.Get (pagePath.toStdString());
+    ASSERT_NE (page, nullptr);
+    ASSERT_EQ (page->status, 200);
+    EXPECT_NE (page->body.find ("Demo store"), std::string::npos);
+    EXPECT_NE (page->body.find ("je=user_cancelled"), std::string::npos);
+
+    const auto stranger = client.Post (("/" + waiting->getUpdateUrl().getSubPath() + "/pay").toStdString(),
+                                       httplib::Params { { "secret", "0000" } });
+    ASSERT_NE (stranger, nullptr);
+    EXPECT_TRUE (queryOf (juce::String (stranger->get_header_value ("Location"))).containsKey ("je"));
+
+    const auto paid = client.Post (("/" + waiting->getUpdateUrl().getSubPath() + "/pay").toStdString(),
+                                   httplib::Params { { "secret", waiting->getSecret().toStdString() } });
+    ASSERT_NE (paid, nullptr);
+    const juce::String result (paid->get_header_value ("Location"));
+    EXPECT_EQ (juce::URL (result).getSubPath(), "inapp/result");
+    EXPECT_EQ (queryOf (result)["jc"], "1");
+
+    orders.refreshOrder ({});
+    ASSERT_TRUE (waitUntil ([&] { return events.changed.size() == 3; }));
+    EXPECT_TRUE (events.changed[2]->isCompleted());
+    orders.closeOrder ({});
+
+    user->getStore().refresh();
+    ASSERT_TRUE (waitUntil ([&] { return user->getStore().findOwnedAsset (asset->getId()) != nullptr; }));
+
+    const auto archive = downloadArchive (bundleAddress, AccessToken::get());
+    EXPECT_TRUE (waitUntil ([&] { return store.getOutputLines().joinIntoString ("\n")
+                                             .contains ("GET /storage/app/media/downloads/<ticket>/" + asset->getSlug() + ".zip 200"); }));
+    juce::MemoryInputStream zipBytes (archive.data(), archive.size(), false);
+    juce::ZipFile zip (zipBytes);
+    const auto folder = asset->getName().removeCharacters (" ");
+    EXPECT_NE (zip.getEntry (folder + "/" + folder + ".dll"), nullptr);
+
+    // A second purchase, cancelled as the checkout does after the card page's Cancel.
+    const auto other = firstOf ("footage", false);
+    ASSERT_TRUE (orders.createOrder (other));
+    ASSERT_TRUE (waitUntil ([&] { return events.changed.size() == 4; }));
+    orders.updateOrder ({ { "status", "cancelled" } });
+    ASSERT_TRUE (waitUntil ([&] { return events.changed.size() == 5; }));
+    EXPECT_TRUE (events.changed[4]->isCancelled());
+
+    // Buying what is owned is refused with the store's message.
+    orders.closeOrder ({});
+    ASSERT_TRUE (orders.createOrder (asset));
+    ASSERT_TRUE (waitUntil ([&] { return events.failed.size() == 1; }));
+    EXPECT_EQ (events.failed[0], "You already own this asset.");
+    orders.removeListener (&events);
+}
+
+TEST_F (DemoStoreTest, FreeBundlesInstallIntoTheDemoHostThatStartShMakes)
+{
+    juce::File (ZENTROVA_DEMO_PROFILE_DIR).getChildFile ("Documents").copyDirectoryTo (SpecialFolders::getDocumentsFolder());
+    const auto processes = std::make_shared<zentrova::test::FakeProcessFinder>();
+    ApplicationManager applications (processes, std::make_shared<zentrova::test::FakeSaveDialog>(),
+                                     std::make_shared<zentrova::test::FakeRevealer>());
+    applications.scan();
+    ASSERT_EQ (applications.getApplications().size(), 1);
+    applications.setActiveApplication (applications.getApplications()[0]);
+    ASSERT_EQ (applications.getActiveDeploymentTarget(), target7);
+
+    signIn();
+    loadCatalogue();
+    zentrova::test::InstallRecorder recorder;
+
+    struct Case
+    {
+        const char* type;
+        bool free;
+        juce::String expectedMessage;
+    };
+
+    for (const auto& row : { Case { "plugin_effect", true, {} }, Case { "wire_mixer", true, {} },
+                             Case { "plugin_mixer", false, "Failed to download bundle." } })
+    {
+        SCOPED_TRACE (row.type);
+        const auto asset = firstOf (row.type, row.free);
+        asset->addListener (&recorder);
+        const auto before = recorder.finishedCount;
+        asset->install (asset->getBestBundle (applications.getActiveDeploymentTarget(), applications.getActiveVersion()));
+        ASSERT_TRUE (waitUntil ([&] { return recorder.finishedCount > before; }));
+        EXPECT_EQ (recorder.lastMessage, row.expectedMessage);
+        EXPECT_EQ (asset->isInstalled (target7), row.expectedMessage.isEmpty());
+        asset->removeListener (&recorder);
+    }
+
+    const auto folderName = firstOf ("plugin_effect", true)->getName().removeCharacters (" ");
+    EXPECT_TRUE (getPluginFolder (target7).getChildFile (folderName).getChildFile (folderName + ".dll").existsAsFile());
+    const auto wire = firstOf ("wire_mixer", true);
+    EXPECT_TRUE (getWirePatchFolder().getChildFile (wire->getId()).isDirectory());
+}
+
+TEST_F (DemoStoreTest, RegisterPageHandsANewAccountsTokenToTheClient)
+{
+    constexpr const char* newEmail = "new.user@zentrova.example";
+    const auto registerUrl = endpoints::createRegisterUrl().withParameter ("email", newEmail);
+    auto client = browser();
+    const auto page = client.Get (("/" + registerUrl.getSubPath() + registerUrl.getQueryString()).toStdString());
+    ASSERT_NE (page, nullptr);
+    ASSERT_EQ (page->status, 200);
+    EXPECT_NE (page->body.find ("Demo store"), std::string::npos);
+    EXPECT_NE (page->body.find (newEmail), std::string::npos);
+    EXPECT_NE (page->body.find ("je=user_cancelled"), std::string::npos);
+
+    const httplib::Params form { { "email", newEmail }, { "first_name", "Nia" }, { "last_name", "Berg" }, { "password", "s3cret pass" } };
+    const auto created = client.Post ("/inapp/register", form);
+    ASSERT_NE (created, nullptr);
+    const auto result = queryOf (juce::String (created->get_header_value ("Location")));
+    ASSERT_EQ (result["jc"], "1");
+    ASSERT_TRUE (result["token"].isNotEmpty());
+
+    // The same address cannot register twice; the page says so instead of ending.
+    const auto again = client.Post ("/inapp/register", form);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (again->status, 200);
+    EXPECT_NE (again->body.find ("An account exists"), std::string::npos);
+
+    const auto expiresAt = (result["expires_in"].getLargeIntValue() + juce::Time::currentTimeMillis() / 1000) * 1000;
+    user->loginWithToken (result["token"], expiresAt);
+    ASSERT_TRUE (waitUntil ([&] { return accountEvents.finished.size() == 1; }));
+    EXPECT_EQ (accountEvents.finished[0], "|");
+    EXPECT_EQ (user->getEmail(), newEmail);
+    EXPECT_EQ (user->getFirstName(), "Nia");
+    EXPECT_EQ (run (endpoints::createEmailLookupRequest (newEmail))->getStatus(), 200);
+}
+
+TEST_F (DemoStoreTest, EveryLogLineSaysDemoAndCarriesNoSecrets)
+{
+    signIn();
+    const auto token = AccessToken::get();
+    // The port, the banner, then sign-in, owned list and catalogue, one line each.
+    ASSERT_TRUE (waitUntil ([&] { return store.getOutputLines().size() >= 5; }));
+    const auto lines = store.getOutputLines();
+    EXPECT_EQ (lines[0].getIntValue(), store.getPort());
+
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        EXPECT_TRUE (lines[i].startsWith ("[demo store] ")) << lines[i];
+        EXPECT_FALSE (lines[i].contains (token)) << lines[i];
+        EXPECT_FALSE (lines[i].contains (demoPassword)) << lines[i];
+    }
+
+    EXPECT_TRUE (lines[1].contains ("DEMO"));
+}
+
+TEST (DemoStoreGenerated, ServesACatalogueOfTwoThousandForMeasurements)
+{
+    DemoStoreProcess store ({ "--assets", "2000" });
+    ASSERT_TRUE (store.waitUntilListening());
+    setenv ("ZENTROVA_API_URL", store.getOrigin().toRawUTF8(), 1);
+    ServiceConfig::reloadFromEnvironment();
+
+    PluginManager plugins;
+    CatalogueEvents events;
+    plugins.addListener (&events);
+    plugins.fetchPlugins();
+    ASSERT_TRUE (waitUntil ([&] { return events.loaded.size() == 1; }));
+    EXPECT_EQ (events.loaded[0], "ok");
+    EXPECT_EQ (plugins.getPlugins().size(), 2000);
+    plugins.removeListener (&events);
+}

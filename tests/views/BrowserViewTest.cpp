@@ -1,0 +1,223 @@
+#include "service/ServiceConfig.h"
+#include "tests/support/FakeServer.h"
+#include "tests/support/FakeSystemBrowser.h"
+#include "tests/support/LoopbackPort.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/ui/UiTestSupport.h"
+#include "views/BrowserView.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+using zentrova::test::FakeReply;
+using zentrova::test::FakeServer;
+using zentrova::test::waitUntil;
+
+constexpr int webWaitMs = 30000;
+
+/** Every listener call as one line, in order. */
+class EventLog : public BrowserView::Listener
+{
+public:
+    void browserStateChanged (int previous, int now) override { lines.add ("state " + juce::String (previous) + ">" + juce::String (now)); }
+    void browserClosed() override { lines.add ("closed"); }
+    void linkOpened (const juce::String& url) override { lines.add ("link " + url); }
+    void pageFinished (const juce::String& url) override { lines.add ("finished " + url); }
+
+    bool contains (const juce::String& line) const { return lines.contains (line); }
+    juce::String text() const { return lines.joinIntoString ("\n"); }
+
+    juce::StringArray lines;
+};
+
+/** Opens every link it hears of in the user's browser, as the owners of video and checkout pages do. */
+class LinkOpener : public BrowserView::Listener
+{
+public:
+    void linkOpened (const juce::String& url) override
+    {
+        if (! BrowserView::opensInSystemBrowser (url))
+            SystemBrowser::get().open (juce::URL::createWithoutParsing (url));
+    }
+};
+
+juce::String lines (std::initializer_list<juce::String> entries)
+{
+    juce::StringArray made;
+    for (const auto& e : entries)
+        made.add (e);
+    return made.joinIntoString ("\n");
+}
+
+std::string page (const std::string& body)
+{
+    return "<html><body>" + body + "</body></html>";
+}
+
+class BrowserViewTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { zentrova::test::ignoreXErrors(); }
+
+    void SetUp() override
+    {
+        setenv ("ZENTROVA_PAGES_URL", server.url().c_str(), 1);
+        ServiceConfig::reloadFromEnvironment();
+
+        server.on ("GET", "/page", FakeReply::text (page ("ordinary page"), "text/html"));
+        server.on ("GET", "/inapp/signup", FakeReply::text (page ("in-app page"), "text/html"));
+
+        view.addListener (&log);
+        view.setBounds (0, 0, 400, 300);
+        view.addToDesktop (0);
+    }
+
+    void TearDown() override
+    {
+        view.removeListener (&log);
+        unsetenv ("ZENTROVA_PAGES_URL");
+        ServiceConfig::reloadFromEnvironment();
+    }
+
+    juce::String at (const juce::String& pathAndQuery) const { return juce::String (server.url()) + pathAndQuery; }
+
+    /** Loads an ordinary page and waits until it finished: every event of what came before is in. */
+    void settle()
+    {
+        const auto target = at ("/page");
+        const auto before = log.lines.size();
+        view.loadUrl (juce::URL (target));
+        ASSERT_TRUE (waitUntil ([&] { return log.lines.indexOf ("finished " + target, false, before) >= 0; }, webWaitMs));
+    }
+
+    FakeServer server;
+    EventLog log;
+    BrowserView view;
+};
+
+TEST_F (BrowserViewTest, OrdinaryPageGoesThroughLoadingToLoadedThenClosesOnce)
+{
+    EXPECT_EQ (view.getState(), BrowserView::hidden);
+    EXPECT_FALSE (view.isVisible());
+
+    const auto target = at ("/page?a=1&b=two");
+    view.loadUrl (juce::URL (target));
+    EXPECT_TRUE (view.isVisible());
+    ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + target); }, webWaitMs));
+    EXPECT_EQ (log.text(), lines ({ "state 0>1", "state 1>2", "finished " + target }));
+    EXPECT_EQ (server.requests().back().rawQuery, "a=1&b=two");
+
+    view.setState (BrowserView::loaded);
+    view.close();
+    view.close();
+    EXPECT_EQ (log.text(), lines ({ "state 0>1", "state 1>2", "finished " + target, "state 2>0", "closed" }));
+    EXPECT_FALSE (view.isVisible());
+}
+
+TEST_F (BrowserViewTest, ResultPagesOfThePagesOriginEndTheFlowWithoutLoading)
+{
+    struct Case
+    {
+        const char* pathAndQuery;
+        int state;
+        const char* error;
+        juce::StringPairArray result;
+    };
+
+    const auto pairs = [] (std::initializer_list<std::pair<const char*, const char*>> entries)
+    {
+        juce::StringPairArray made (true);
+        for (const auto& [key, value] : entries)
+            made.set (key, value);
+        return made;
+    };
+
+    const Case cases[] = {
+        { "/inapp/done?jc&token=abc&expires_in=3600", BrowserView::completed, "", pairs ({ { "jc", "" }, { "token", "abc" }, { "expires_in", "3600" } }) },
+        { "/account/inapp?JC=1", BrowserView::completed, "", pairs ({ { "jc", "1" } }) },
+        { "/inapp/done?je=user_cancelled", BrowserView::error, "user_cancelled", pairs ({ { "je", "user_cancelled" } }) },
+        { "/inapp/done?jc=1&je=late%20failure", BrowserView::completed, "late failure", pairs ({ { "jc", "1" }, { "je", "late failure" } }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        settle();
+        log.lines.clear();
+        const auto target = at (c.pathAndQuery);
+        const auto requestsBefore = server.requestCount();
+        view.loadUrl (juce::URL::createWithoutParsing (target));
+        ASSERT_TRUE (waitUntil ([&] { return view.getState() == c.state; }, webWaitMs)) << c.pathAndQuery;
+
+        EXPECT_EQ (view.getResult(), c.result) << c.pathAndQuery;
+        EXPECT_EQ (view.getError(), c.error) << c.pathAndQuery;
+        const auto expected = lines ({ "state 2>1", "state 1>" + juce::String (c.state) });
+
+        settle();
+        EXPECT_EQ (server.requestCount(), requestsBefore + 1) << c.pathAndQuery << ": the result page was fetched";
+    }
+}
+
+TEST_F (BrowserViewTest, PagesThatAreNoResultLoadAsUsual)
+{
+    const auto otherOrigin = "http://localhost:" + juce::String (server.port());
+    server.on ("GET", "/inapp/done", FakeReply::text (page ("foreign result"), "text/html"));
+
+    // An in-app page without result keys, and a result page of a foreign origin: its token must
+    // never end the flow.
+    for (const auto& target : { at ("/inapp/signup?step=2"), otherOrigin + "/inapp/done?jc=1&token=stolen" })
+    {
+        settle();
+        log.lines.clear();
+        view.loadUrl (juce::URL::createWithoutParsing (target));
+        ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + target); }, webWaitMs)) << target;
+        EXPECT_EQ (log.text(), lines ({ "state 2>1", "state 1>2", "finished " + target }));
+        EXPECT_EQ (view.getResult().size(), 0) << target;
+    }
+
+    // The word in the host name does not count.
+    setenv ("ZENTROVA_PAGES_URL", "https://inapp.pages.example", 1);
+    ServiceConfig::reloadFromEnvironment();
+    EXPECT_FALSE (view.handleInAppUrl ("https://inapp.pages.example/done?jc=1"));
+    EXPECT_TRUE (view.handleInAppUrl ("https://inapp.pages.example/inapp?jc=1"));
+    EXPECT_EQ (view.getState(), BrowserView::completed);
+}
+
+TEST_F (BrowserViewTest, NetworkErrorBecomesTheErrorAndStays)
+{
+    const auto target = "http://127.0.0.1:" + juce::String (zentrova::test::unusedLoopbackPort()) + "/page";
+    view.loadUrl (juce::URL (target));
+    ASSERT_TRUE (waitUntil ([&] { return view.getState() == BrowserView::error; }, webWaitMs));
+    const auto error = view.getError();
+    EXPECT_TRUE (error.isNotEmpty());
+    EXPECT_EQ (view.getResult().size(), 1);
+
+    view.handlePageFinished (target);
+    EXPECT_EQ (view.getState(), BrowserView::error);
+
+    // A cancelled load is no failure: neither state nor result change.
+    view.handleNetworkError ("Load request cancelled");
+    EXPECT_EQ (view.getError(), error);
+    EXPECT_EQ (log.text(), lines ({ "state 0>1", "state 1>3", "finished " + target }));
+}
+
+TEST_F (BrowserViewTest, NewWindowsReachTheUserBrowserOnlyAsWebAddresses)
+{
+    FakeSystemBrowser systemBrowser;
+    LinkOpener opener;
+    view.addListener (&opener);
+
+    const auto pagesLink = at ("/offers?id=7");
+    const juce::String otherLink = "https://other.example/offer";
+
+    for (const auto& link : { pagesLink, otherLink, juce::String ("file:///etc/passwd"), juce::String ("javascript:alert(1)") })
+        view.openNewWindow (link);
+
+    EXPECT_EQ (systemBrowser.opened.joinIntoString ("\n"), lines ({ pagesLink, otherLink }));
+    EXPECT_EQ (systemBrowser.refused.joinIntoString ("\n"), lines ({ "file:///etc/passwd", "javascript:alert(1)" }));
+    EXPECT_EQ (log.text(), lines ({ "link " + pagesLink, "link " + otherLink, "link file:///etc/passwd", "link javascript:alert(1)" }));
+    view.removeListener (&opener);
+}
+}

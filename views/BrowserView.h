@@ -1,0 +1,89 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <memory>
+
+class ZentrovaWebBrowser;
+
+/** Shows web pages inside the program's window and recognises the result pages with which the
+    store's in-app pages end a flow: such a page is never shown, its query becomes the result and
+    the listeners are told through the state. */
+class BrowserView : public juce::Component
+{
+public:
+    enum State
+    {
+        hidden = 0,
+        loading = 1,
+        loaded = 2,
+        error = 3,
+        completed = 4
+    };
+
+    /** Result keys of the in-app pages. */
+    static constexpr const char* completedKey = "jc";
+    static constexpr const char* errorKey = "je";
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        virtual void browserStateChanged (int /*previousState*/, int /*newState*/) {}
+        virtual void browserClosed() {}
+        /** The page asked for a new window with this address. */
+        virtual void linkOpened (const juce::String& /*url*/) {}
+        virtual void pageFinished (const juce::String& /*url*/) {}
+    };
+
+    BrowserView();
+    ~BrowserView() override;
+
+    /** Empties the result and shows the view loading the address, query included. */
+    void loadUrl (const juce::URL& url);
+
+    /** Hides a visible view and tells the listeners; the result stays. */
+    void close();
+
+    /** The value of the error key of the result; empty when there is none. */
+    juce::String getError() const;
+    const juce::StringPairArray& getResult() const { return result; }
+    int getState() const { return state; }
+    const juce::URL& getUrl() const { return url; }
+
+    void setState (int newState);
+
+    /** A listener is added once; a null one never. */
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** True when the address is a result page of the in-app pages: the result and state are taken
+        from it and the page must not load. */
+    bool handleInAppUrl (const juce::String& urlText);
+
+    void handlePageFinished (const juce::String& urlText);
+    void handleNetworkError (const juce::String& errorText);
+
+    /** The embedded browser opens no window itself: an address on the in-app pages host goes to
+        the user's browser, and the listeners hear of every one. */
+    void openNewWindow (const juce::String& urlText);
+
+    /** Whether openNewWindow hands this address to the user's browser itself, so that a listener
+        that opens links does not open it a second time. */
+    static bool opensInSystemBrowser (const juce::String& urlText);
+
+    /** Whether the address lies on the in-app pages origin, the only one whose result pages count. */
+    static bool isPagesOrigin (const juce::String& urlText);
+
+    void resized() override;
+
+private:
+    juce::ListenerList<Listener> listeners;
+    juce::StringPairArray result { true };
+    int state = hidden;
+    juce::URL url;
+    std::unique_ptr<ZentrovaWebBrowser> browser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserView)
+};
