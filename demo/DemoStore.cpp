@@ -27,7 +27,15 @@ constexpr int statusNotFound = 404;
 constexpr int statusUnprocessable = 422;
 
 std::string utf8 (const juce::String& text) { return text.toStdString(); }
-juce::String text (const std::string& s) { return juce::String::fromUTF8 (s.data(), (int) s.size()); }
+/** Request text comes from outside: JUCE's string functions must never see invalid UTF-8, so such
+    text reads as empty and is refused like any missing value. */
+juce::String text (const std::string& s)
+{
+    if (! juce::CharPointer_UTF8::isValidString (s.data(), (int) s.size()))
+        return {};
+
+    return juce::String::fromUTF8 (s.data(), (int) s.size());
+}
 
 juce::String param (const httplib::Request& request, const char* name)
 {

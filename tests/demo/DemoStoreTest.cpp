@@ -302,6 +302,15 @@ TEST_F (DemoStoreTest, DemoAccountSignsInOwnsAnAssetRatesAndSignsOut)
         EXPECT_EQ (reply->getJson()["code"].toString(), row.code) << row.address;
     }
 
+    // Bytes that are not UTF-8 are refused like a wrong address, and the store goes on serving.
+    auto client = browser();
+    const auto garbled = client.Get ("/v1/users/email/%ff%fe%c0@zentrova.example");
+    ASSERT_NE (garbled, nullptr);
+    EXPECT_EQ (garbled->status, 422);
+    const auto garbledForm = client.Post ("/inapp/register", "email=%ff%c0%80@x.example&password=%fe", "application/x-www-form-urlencoded");
+    ASSERT_NE (garbledForm, nullptr);
+    EXPECT_NE (garbledForm->body.find ("Please give an e-mail address"), std::string::npos);
+
     user->login (demoEmail, "wrong");
     ASSERT_TRUE (waitUntil ([&] { return accountEvents.finished.size() == 1; }));
     EXPECT_EQ (accountEvents.finished[0], "The e-mail address or the password is wrong.|auth.invalid_credentials");
