@@ -2,9 +2,9 @@
 
 #include "catalogue/Plugin.h"
 
-#include <juce_core/juce_core.h>
-
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 /** The single path by which a view reports that the user picked an asset. */
 class PluginSelector
@@ -19,15 +19,35 @@ public:
 
     virtual ~PluginSelector() = default;
 
-    void addListener (Listener* listener) { selectionListeners.add (listener); }
-    void removeListener (Listener* listener) { selectionListeners.remove (listener); }
+    /** A listener is held once. */
+    void addListener (Listener* listener)
+    {
+        if (listener != nullptr && ! isRegistered (listener))
+            selectionListeners.push_back (listener);
+    }
 
-    /** Tells every listener, in registration order; a listener may remove itself meanwhile. */
+    void removeListener (Listener* listener)
+    {
+        selectionListeners.erase (std::remove (selectionListeners.begin(), selectionListeners.end(), listener),
+                                  selectionListeners.end());
+    }
+
+    /** Tells every listener in the order they registered (the framework's listener list calls the
+        last first); a listener may remove itself or another one meanwhile. */
     void selectPlugin (std::shared_ptr<Plugin> plugin)
     {
-        selectionListeners.call ([&plugin] (Listener& l) { l.pluginSelected (plugin); });
+        const auto snapshot = selectionListeners;
+
+        for (auto* listener : snapshot)
+            if (isRegistered (listener))
+                listener->pluginSelected (plugin);
     }
 
 private:
-    juce::ListenerList<Listener> selectionListeners;
+    bool isRegistered (Listener* listener) const
+    {
+        return std::find (selectionListeners.begin(), selectionListeners.end(), listener) != selectionListeners.end();
+    }
+
+    std::vector<Listener*> selectionListeners;
 };

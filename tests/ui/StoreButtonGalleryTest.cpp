@@ -3,6 +3,7 @@
 #include "tests/ui/StoreTestSupport.h"
 #include "ui/BuyButton.h"
 #include "ui/Palette.h"
+#include "ui/SelectApplicationPopup.h"
 #include "ui/TryButton.h"
 
 #include <gtest/gtest.h>
@@ -112,5 +113,25 @@ TEST_F (StoreButtonGalleryTest, TryButtonStates)
     picture = shoot (button, "try-button-uninstall");
     EXPECT_EQ (button.getInnerButton().getButtonText(), "uninstall");
     EXPECT_TRUE (isAccent (picture.getPixelAt (insideLabel.x, insideLabel.y)));
+}
+}
+
+namespace
+{
+TEST_F (StoreButtonGalleryTest, HostPopup)
+{
+    AssetSpec spec { "six" };
+    spec.scopes = { zentrova::test::storeTarget6 };
+    SelectApplicationPopup popup (addAsset (spec));
+    popup.setBounds (0, 0, 800, 600);
+    const auto picture = zentrova::test::render (popup, juce::Colours::white);
+    zentrova::test::saveToGallery (picture, "select-application-popup");
+
+    // A dimmed backdrop around a panel in the window colour that holds the texts.
+    EXPECT_TRUE (zentrova::test::isNear (picture.getPixelAt (5, 5), juce::Colours::white.interpolatedWith (juce::Colours::black, 0x64 / 255.0f), 3));
+    EXPECT_TRUE (zentrova::test::isNear (picture.getPixelAt (180, 205), juce::Colour (palette::windowBackground)));
+    const auto bright = [] (juce::Colour c) { return c.getBrightness() > 0.8f; };
+    EXPECT_GT (zentrova::test::countPixels (picture, bright, popup.getTitleLabel().getBounds()), 50);
+    EXPECT_GT (zentrova::test::countPixels (picture, bright, popup.getMessageEditor().getBounds()), 100);
 }
 }

@@ -2,6 +2,7 @@
 
 #include "service/AccessToken.h"
 #include "service/ServiceConfig.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/FlashMessage.h"
 #include "ui/StopDialog.h"
@@ -69,6 +70,8 @@ void StoreTest::SetUp()
     LookAndFeelTest::SetUp();
     clearInstallState();
     setenv ("ZENTROVA_API_URL", server.url().c_str(), 1);
+    // Analytics that the pages send (the host popup logs its message) go nowhere.
+    setenv ("ZENTROVA_ANALYTICS_URL", ("http://127.0.0.1:" + std::to_string (unusedLoopbackPort()) + "/batch").c_str(), 1);
     ServiceConfig::reloadFromEnvironment();
     AccessToken::set (token);
 

@@ -188,6 +188,16 @@ TEST_F (NewListViewTest, AFailedLoadOffersTryAgainWhichFillsTheGrid)
     EXPECT_FALSE (view->getScrollBar().isVisible());
 }
 
+TEST_F (NewListViewTest, ALoadWithoutDescribedAssetsKeepsLoading)
+{
+    load (specs (3, [] (AssetSpec& spec, int) { spec.description = {}; }));
+
+    EXPECT_TRUE (view->getShownPlugins().isEmpty());
+    EXPECT_TRUE (view->getStatusLabel().isVisible());
+    EXPECT_EQ (view->getStatusLabel().getText(), "Loading...");
+    EXPECT_FALSE (view->getRetryButton().isVisible());
+}
+
 TEST_F (NewListViewTest, ModesShowTheirAssetsAndTheWishlistFollowsAtOnce)
 {
     load (specs (9, [] (AssetSpec& spec, int i)
