@@ -210,7 +210,8 @@ void Plugin::parse (const juce::var& json)
     scopes = stringArrayFromVar (json[scopesKey]);
     tryable = readBool (json[isTryableKey]);
     category = readText (json[categoryKey]);
-    price = readInt (json[priceKey]);
+    storePrice = readInt (json[priceKey]);
+    price = storePrice;
     priceText = formatPrice (price);
 
     // A reply without the author leaves the name of an earlier one.
@@ -255,6 +256,16 @@ void Plugin::parseBundles (const juce::var& list)
         for (const auto& scope : bundleScopes)
             getOrCreateBundle (scope, parseVersion (versionText))->parse (element, scope);
     }
+}
+
+void Plugin::setPrice (int cents)
+{
+    if (price == cents)
+        return;
+
+    price = cents;
+    priceText = formatPrice (price);
+    sendChanged();
 }
 
 void Plugin::setOwned (bool isOwnedNow)
