@@ -1,6 +1,7 @@
 // Parsing and merging the store's catalogue reply, measured against the framework's JSON parse of
 // the same text alone. Prints the medians and their ratios; run by hand, never by CTest.
 
+#include "bench/CatalogueReply.h"
 #include "catalogue/PluginManager.h"
 
 #include <juce_core/juce_core.h>
@@ -13,90 +14,10 @@
 
 namespace
 {
-constexpr int assetCount = 2000;
 constexpr int runs = 21;
-constexpr int baseTime = 1600000000;
 
-const char* const kinds[] = { "plugin_effect", "plugin_source", "plugin_mixer", "wire_effect", "wire_source", "footage" };
-
-juce::var array (std::initializer_list<juce::var> items)
-{
-    return juce::Array<juce::var> (items);
-}
-
-juce::var bundleElement (int asset, const juce::String& version, juce::var scopes, const juce::String& minimum)
-{
-    auto* element = new juce::DynamicObject();
-    element->setProperty ("version", version);
-    element->setProperty ("scopes", scopes);
-    element->setProperty ("size", juce::String (asset % 90 + 1) + ".4 MB");
-    element->setProperty ("deployment_target", minimum);
-    element->setProperty ("url", "https://c.example/b/" + juce::String (asset) + "/" + version + ".zip");
-    element->setProperty ("created_at", baseTime + asset);
-    element->setProperty ("updated_at", baseTime + asset * 2);
-    return juce::var (element);
-}
-
-juce::var assetElement (int index)
-{
-    const auto id = juce::String (100000 + index);
-    const auto media = "https://m.example/a/" + id + "/";
-    auto* author = new juce::DynamicObject();
-    author->setProperty ("name", "Studio " + juce::String (index % 40));
-
-    auto* asset = new juce::DynamicObject();
-    asset->setProperty ("id", id);
-    asset->setProperty ("type", kinds[index % juce::numElementsInArray (kinds)]);
-    asset->setProperty ("type_display", "Effect");
-    asset->setProperty ("name", "Asset number " + juce::String (index));
-    asset->setProperty ("slug", "asset-number-" + juce::String (index));
-    asset->setProperty ("description", "Bends the picture.");
-    asset->setProperty ("scopes", array ({ "resolume6_win64", "resolume7_win64" }));
-    asset->setProperty ("ffgl_id", "G" + juce::String (index % 1000).paddedLeft ('0', 3));
-    asset->setProperty ("price", (index % 7) * 500 + 99);
-    asset->setProperty ("author", juce::var (author));
-    asset->setProperty ("tags", array ({ "glitch", "colour", "tag" + juce::String (index % 50) }));
-    asset->setProperty ("images", array ({ media + "1.jpg" }));
-    asset->setProperty ("videos", index % 4 == 0 ? array ({ "vid" + id }) : array ({}));
-    asset->setProperty ("num_parameters", index % 16);
-    asset->setProperty ("created_at", baseTime + index);
-    asset->setProperty ("thumbnail", media + "t.jpg");
-    asset->setProperty ("thumbnail_large", media + "l.jpg");
-    asset->setProperty ("sprite", media + "s.jpg");
-    asset->setProperty ("sort", juce::String (index));
-    asset->setProperty ("is_tryable", index % 3 == 0);
-    asset->setProperty ("category", "effects");
-    // Every other asset also lists an older bundle for one generation.
-    juce::Array<juce::var> bundles { bundleElement (index, "2.1", array ({ "resolume6_win64", "resolume7_win64" }), "7.1.0") };
-
-    if (index % 2 == 0)
-        bundles.add (bundleElement (index, "1.0", array ({ "resolume7_win64" }), ""));
-
-    asset->setProperty ("bundels", bundles);
-    return juce::var (asset);
-}
-
-juce::String makeCatalogueText()
-{
-    juce::Array<juce::var> assets;
-
-    for (int i = 0; i < assetCount; ++i)
-        assets.add (assetElement (i));
-
-    auto* reply = new juce::DynamicObject();
-    reply->setProperty ("data", assets);
-    // The store sends compact JSON: drop the blank the framework writes after each separator. None
-    // of the generated texts holds a separator followed by a blank.
-    const auto spaced = juce::JSON::toString (juce::var (reply), true).toStdString();
-    std::string compact;
-    compact.reserve (spaced.size());
-
-    for (size_t i = 0; i < spaced.size(); ++i)
-        if (! (spaced[i] == ' ' && i > 0 && (spaced[i - 1] == ',' || spaced[i - 1] == ':')))
-            compact += spaced[i];
-
-    return juce::String::fromUTF8 (compact.data(), (int) compact.size());
-}
+using bench::assetCount;
+using bench::makeCatalogueText;
 
 /** The median time of the runs in milliseconds; prepare runs untimed before each. */
 double medianMs (const std::function<void()>& prepare, const std::function<void()>& work)

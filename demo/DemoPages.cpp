@@ -79,6 +79,12 @@ juce::String indexPage()
                  "checkout that takes no money. Start the client against it with scripts/start.sh.</p>");
 }
 
+juce::String webSitePage (const juce::String& path)
+{
+    return page ("Web site", "<p>The real store shows its page " + demotext::escapeMarkup (path)
+                             + " here. The demo store has no web site.</p>");
+}
+
 juce::String notFoundPage()
 {
     return page ("Not found", "<p>The demo store has no such page.</p>");

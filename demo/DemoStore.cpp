@@ -27,7 +27,15 @@ constexpr int statusNotFound = 404;
 constexpr int statusUnprocessable = 422;
 
 std::string utf8 (const juce::String& text) { return text.toStdString(); }
-juce::String text (const std::string& s) { return juce::String::fromUTF8 (s.data(), (int) s.size()); }
+/** Request text comes from outside: JUCE's string functions must never see invalid UTF-8, so such
+    text reads as empty and is refused like any missing value. */
+juce::String text (const std::string& s)
+{
+    if (! juce::CharPointer_UTF8::isValidString (s.data(), (int) s.size()))
+        return {};
+
+    return juce::String::fromUTF8 (s.data(), (int) s.size());
+}
 
 juce::String param (const httplib::Request& request, const char* name)
 {
@@ -62,6 +70,17 @@ void sendHtml (httplib::Response& response, const juce::String& html, int status
     response.set_content (utf8 (html), htmlType);
 }
 
+/** The request path as the log shows it: a download ticket is a secret while it lives. */
+juce::String pathForLog (const juce::String& path)
+{
+    const auto downloads = demopaths::mediaRoot + "downloads/";
+
+    if (! path.startsWith (downloads))
+        return path;
+
+    return downloads + "<ticket>/" + path.fromLastOccurrenceOf ("/", false, false);
+}
+
 bool looksLikeEmail (const juce::String& address)
 {
     const auto domain = address.fromFirstOccurrenceOf ("@", false, false);
@@ -87,7 +106,7 @@ DemoStore::DemoStore (DemoCatalogue demoCatalogue)
 {
     server->set_logger ([] (const httplib::Request& request, const httplib::Response& response)
     {
-        log (text (request.method) + " " + text (request.path) + " " + juce::String (response.status));
+        log (text (request.method) + " " + pathForLog (text (request.path)) + " " + juce::String (response.status));
     });
 
     installCatalogueRoutes();
@@ -506,6 +525,13 @@ void DemoStore::installPageRoutes()
     server->Get ("/inapp/result", [] (const httplib::Request& request, httplib::Response& response)
     {
         sendHtml (response, demopages::resultPage (request.has_param ("jc")));
+    });
+
+    // The store's web site (help, account, legal pages), which the client opens in the user's
+    // browser: one page that says what the demo does not have.
+    server->Get (R"(/[a-z][a-z/-]*)", [] (const httplib::Request& request, httplib::Response& response)
+    {
+        sendHtml (response, demopages::webSitePage (text (request.path)));
     });
 }
 

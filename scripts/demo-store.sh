@@ -58,7 +58,7 @@ demo_run() {
   env HOME="$demo_profile" \
       XDG_CONFIG_HOME="$demo_profile/.config" XDG_DATA_HOME="$demo_profile/.local/share" \
       XDG_CACHE_HOME="$demo_profile/.cache" \
-      ZENTROVA_API_URL="$demo_origin" ZENTROVA_PAGES_URL="$demo_origin" \
+      ZENTROVA_API_URL="$demo_origin" ZENTROVA_PAGES_URL="$demo_origin" ZENTROVA_WEB_URL="$demo_origin" \
       ZENTROVA_ANALYTICS_URL="$demo_origin/batch" ZENTROVA_CRASH_DSN= \
       dbus-run-session -- "$@"
 }

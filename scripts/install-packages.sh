@@ -12,7 +12,7 @@ packages=(
   libpng-dev libjpeg-dev zlib1g-dev
   libspdlog-dev libfmt-dev libsodium-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
-  xvfb xauth xdg-utils dbus-x11 fonts-dejavu-core libgl1-mesa-dri
+  xvfb xauth xdg-utils dbus-x11 dbus-daemon fonts-dejavu-core libgl1-mesa-dri
   clang libclang-rt-14-dev
 )
 

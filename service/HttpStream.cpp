@@ -1,5 +1,7 @@
 #include "service/HttpStream.h"
 
+#include "service/CurlSession.h"
+
 #include <curl/curl.h>
 
 namespace
@@ -11,25 +13,14 @@ constexpr int millisecondsPerSecond = 1000;
 
 CURL* asEasy (void* p) { return static_cast<CURL*> (p); }
 CURLM* asMulti (void* p) { return static_cast<CURLM*> (p); }
-
-struct CurlGlobal
-{
-    CurlGlobal() { curl_global_init (CURL_GLOBAL_DEFAULT); }
-    ~CurlGlobal() { curl_global_cleanup(); }
-};
-
-void ensureCurlIsInitialised()
-{
-    static CurlGlobal global;
-}
 }
 
 HttpStream::HttpStream (const juce::String& address, bool usePost, const juce::MemoryBlock& postBody,
                         const juce::String& headerLines, int timeoutMs)
 {
-    ensureCurlIsInitialised();
+    multi = CurlSession::forThisThread().getMulti();
     easy = curl_easy_init();
-    multi = curl_multi_init();
+    CurlSession::attach (easy);
 
     auto* list = static_cast<curl_slist*> (nullptr);
     for (const auto& line : juce::StringArray::fromLines (headerLines))
@@ -44,7 +35,6 @@ HttpStream::~HttpStream()
 {
     curl_multi_remove_handle (asMulti (multi), asEasy (easy));
     curl_easy_cleanup (asEasy (easy));
-    curl_multi_cleanup (asMulti (multi));
     curl_slist_free_all (static_cast<curl_slist*> (headerList));
 }
 
@@ -165,7 +155,7 @@ void HttpStream::collectResult()
 
     while (auto* message = curl_multi_info_read (asMulti (multi), &left))
     {
-        if (message->msg != CURLMSG_DONE)
+        if (message->msg != CURLMSG_DONE || message->easy_handle != easy)
             continue;
 
         finished = true;

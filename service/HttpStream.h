@@ -4,8 +4,9 @@
 
 #include <atomic>
 
-/** One HTTP exchange over libcurl, read as a stream on the thread that performs it. Redirects are
-    never followed here: the caller decides each hop. cancel() may come from any thread and makes a
+/** One HTTP exchange over libcurl, read as a stream on the thread that performs it, over a
+    connection of that thread's CurlSession when one to the same server is open. Redirects are never
+    followed here: the caller decides each hop. cancel() may come from any thread and makes a
     blocked connect or read return at once. */
 class HttpStream final : public juce::InputStream
 {
@@ -44,7 +45,7 @@ private:
     void resumeIfDrained();
 
     void* easy = nullptr;
-    void* multi = nullptr;
+    void* multi = nullptr;  // the thread's CurlSession's, which keeps the connection afterwards
     void* headerList = nullptr;
 
     juce::MemoryBlock buffer;

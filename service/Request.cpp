@@ -10,6 +10,7 @@ namespace
 constexpr int defaultRedirectLimit = 5;
 constexpr const char* canceledText = "Request canceled";
 constexpr const char* authorizationHeader = "authorization:";
+constexpr size_t unbufferedStream = 0;
 
 bool isRedirectStatus (int status)
 {
@@ -271,7 +272,10 @@ void Request::download (HttpStream& input)
 {
     targetFile.deleteFile();
 
-    auto file = std::make_unique<juce::FileOutputStream> (targetFile, chunkSize);
+    // A download is unpacked at once and fetched again on any failure, so it needs no disk sync:
+    // each chunk goes straight to the file, where a failed write shows at once, and closing the
+    // stream leaves no buffer whose flush would sync.
+    auto file = std::make_unique<juce::FileOutputStream> (targetFile, unbufferedStream);
     std::unique_ptr<juce::MemoryOutputStream> memory;
 
     if (keepInMemory)
@@ -294,7 +298,6 @@ void Request::download (HttpStream& input)
     juce::int64 done = 0;
     readChunks (input, *file, memory.get(), total, done);
 
-    file->flush();
     if (memory != nullptr)
         memory->flush();
 

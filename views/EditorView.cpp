@@ -106,7 +106,7 @@ void EditorView::buildErrorEditor()
     errorEditor->setColour (juce::TextEditor::textColourId, juce::Colour (errorTextColour));
     errorEditor->setReadOnly (true);
     errorEditor->setMultiLine (true, true);
-    errorEditor->setFont (Fonts::regular (errorFontHeight, errorFontKerning));
+    errorEditor->applyFontToAllText (Fonts::regular (errorFontHeight, errorFontKerning));
     addChildComponent (*errorEditor);
 }
 
@@ -182,6 +182,9 @@ bool EditorView::keyPressed (const juce::KeyPress& key)
 
 void EditorView::load()
 {
+    if (document == nullptr)
+        return;
+
     const auto text = shaderText::readFile (getShaderFile());
     document->replaceAllContent (text.isEmpty() ? getDefaultText() : text);
     // Cleared after the replacement, so that an undo never steps back past the loaded text.
@@ -191,6 +194,10 @@ void EditorView::load()
 
 juce::Result EditorView::save()
 {
+    // Before the first display there is no document, and the file must not be emptied.
+    if (document == nullptr)
+        return juce::Result::fail (writeFailedText);
+
     const auto text = document->getAllContent();
 
     if (errorChecker != nullptr)

@@ -42,7 +42,8 @@ public:
     /** The shader file in the data folder that the plug-in reads. */
     static juce::File getShaderFile();
 
-    /** Reads the shader file into the document, or the default text when it is missing or empty. */
+    /** Reads the shader file into the document, or the default text when it is missing or empty.
+        Both do nothing before the view was first shown, save then failing. */
     void load();
     /** Hands the text to the checker and replaces the shader file with it. */
     juce::Result save();

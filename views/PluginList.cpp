@@ -24,18 +24,21 @@ void PluginList::assetChanged (std::shared_ptr<Plugin> plugin)
     if (plugin == nullptr)
         return;
 
-    const auto index = indexOf (plugin->getId());
+    const auto& id = plugin->getId();
+    const auto held = heldIds.count (id) > 0;
     const auto accepted = include (plugin);
 
-    if (accepted && index < 0)
+    if (accepted && ! held)
     {
+        heldIds.insert (id);
         plugins.add (plugin);
         pluginAdded (plugin);
         listChanged();
     }
-    else if (! accepted && index >= 0)
+    else if (! accepted && held)
     {
-        const auto removed = plugins.removeAndReturn (index);
+        heldIds.erase (id);
+        const auto removed = plugins.removeAndReturn (indexOf (id));
         pluginRemoved (removed);
         listChanged();
     }

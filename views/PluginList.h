@@ -3,6 +3,7 @@
 #include "catalogue/PluginManager.h"
 
 #include <memory>
+#include <unordered_set>
 
 /** Keeps a view's own set of assets in step with the catalogue: whenever an asset changes, the owner
     says whether it belongs to the view and the list takes it in or lets it go. An asset is held at
@@ -32,6 +33,10 @@ protected:
 
 private:
     int indexOf (const juce::String& id) const;
+
+    /** The ids in the list: the whole catalogue passes by while it loads, and a search through the
+        list for each asset would make loading slow in the square of its size. */
+    std::unordered_set<juce::String> heldIds;
 
     JUCE_DECLARE_NON_COPYABLE (PluginList)
 };

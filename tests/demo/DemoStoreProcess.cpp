@@ -55,6 +55,6 @@ juce::String DemoStoreProcess::getOrigin() const
 juce::StringArray DemoStoreProcess::getOutputLines() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return juce::StringArray::fromLines (output.trimEnd());
+    return juce::StringArray::fromLines (output.upToLastOccurrenceOf ("\n", false, false));
 }
 }

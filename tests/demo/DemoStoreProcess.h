@@ -22,7 +22,7 @@ public:
     int getPort() const { return port; }
     /** "http://127.0.0.1:<port>" */
     juce::String getOrigin() const;
-    /** Every line the program wrote so far. */
+    /** Every whole line the program wrote so far (a line still being written is left out). */
     juce::StringArray getOutputLines() const;
 
 private:

@@ -252,6 +252,18 @@ TEST_F (DemoStoreTest, MediaFilesCompletionAndFeedsReadByTheClient)
         EXPECT_TRUE (fetchImage (juce::URL (tile->getChildByName ("img")->getAllSubText())).isValid());
     }
 
+    // The web site's pages, which the client opens in the user's browser, exist as named pages.
+    setenv ("ZENTROVA_WEB_URL", store.getOrigin().toRawUTF8(), 1);
+    ServiceConfig::reloadFromEnvironment();
+    for (const auto* path : { "/help", "/password/lost", "/privacypolicy" })
+    {
+        auto client = browser();
+        const auto page = client.Get (("/" + ServiceConfig::get().getWebSitePage (path).getSubPath()).toStdString());
+        ASSERT_NE (page, nullptr);
+        EXPECT_EQ (page->status, 200) << path;
+        EXPECT_NE (page->body.find ("Demo store"), std::string::npos) << path;
+    }
+
     BadgeManager badges;
     badges.fetchBadges();
     ASSERT_TRUE (waitUntil ([&] { return badges.getEntries().size() == 3; }));
@@ -289,6 +301,15 @@ TEST_F (DemoStoreTest, DemoAccountSignsInOwnsAnAssetRatesAndSignsOut)
         EXPECT_EQ (reply->getStatus(), row.status) << row.address;
         EXPECT_EQ (reply->getJson()["code"].toString(), row.code) << row.address;
     }
+
+    // Bytes that are not UTF-8 are refused like a wrong address, and the store goes on serving.
+    auto client = browser();
+    const auto garbled = client.Get ("/v1/users/email/%ff%fe%c0@zentrova.example");
+    ASSERT_NE (garbled, nullptr);
+    EXPECT_EQ (garbled->status, 422);
+    const auto garbledForm = client.Post ("/inapp/register", "email=%ff%c0%80@x.example&password=%fe", "application/x-www-form-urlencoded");
+    ASSERT_NE (garbledForm, nullptr);
+    EXPECT_NE (garbledForm->body.find ("Please give an e-mail address"), std::string::npos);
 
     user->login (demoEmail, "wrong");
     ASSERT_TRUE (waitUntil ([&] { return accountEvents.finished.size() == 1; }));
@@ -380,6 +401,8 @@ TEST_F (DemoStoreTest, PurchaseEndsOnTheCardPageThenTheBundleDownloads)
     ASSERT_TRUE (waitUntil ([&] { return user->getStore().findOwnedAsset (asset->getId()) != nullptr; }));
 
     const auto archive = downloadArchive (bundleAddress, AccessToken::get());
+    EXPECT_TRUE (waitUntil ([&] { return store.getOutputLines().joinIntoString ("\n")
+                                             .contains ("GET /storage/app/media/downloads/<ticket>/" + asset->getSlug() + ".zip 200"); }));
     juce::MemoryInputStream zipBytes (archive.data(), archive.size(), false);
     juce::ZipFile zip (zipBytes);
     const auto folder = asset->getName().removeCharacters (" ");
@@ -481,8 +504,9 @@ TEST_F (DemoStoreTest, EveryLogLineSaysDemoAndCarriesNoSecrets)
 {
     signIn();
     const auto token = AccessToken::get();
+    // The port, the banner, then sign-in, owned list and catalogue, one line each.
+    ASSERT_TRUE (waitUntil ([&] { return store.getOutputLines().size() >= 5; }));
     const auto lines = store.getOutputLines();
-    ASSERT_GE (lines.size(), 4);
     EXPECT_EQ (lines[0].getIntValue(), store.getPort());
 
     for (int i = 1; i < lines.size(); ++i)

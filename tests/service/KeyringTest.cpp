@@ -60,7 +60,6 @@ public:
         listening = bind (descriptor, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 && listen (descriptor, 4) == 0;
     }
 
-    // A socket file outlives its descriptor, and JUCE's folder walk does not see it to delete it.
     ~SilentSocket()
     {
         close (descriptor);

@@ -1,10 +1,14 @@
+#include "service/CurlSession.h"
 #include "service/ServiceConfig.h"
 #include "tests/service/RequestTestSupport.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/TestCertificate.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
+
+#include <set>
 
 namespace
 {
@@ -14,6 +18,7 @@ using zentrova::test::RecordingListener;
 using zentrova::test::waitUntil;
 
 constexpr size_t downloadSize = 300 * 1024;
+constexpr int idleConnectionSeconds = 30;
 
 std::string makeBody (size_t size)
 {
@@ -313,6 +318,47 @@ TEST_F (RequestTest, NoMoreThanFourRequestsPerformAtOnce)
     EXPECT_EQ (RequestPool::numWorkers, server.maxInFlight());
     for (auto& l : listeners)
         EXPECT_EQ (1, l->finishedCount);
+}
+
+TEST_F (RequestTest, ConnectionsStayOpenForTheNextRequestOverHttpAndVerifiedHttps)
+{
+    const zentrova::test::TestCertificate certificate;
+    FakeServer secure (certificate);
+    constexpr int requests = 12;
+
+    for (auto* each : { &server, &secure })
+    {
+        each->keepIdleConnectionsFor (idleConnectionSeconds);
+        each->on ("GET", "/n", FakeReply::json (R"({"n":1})"));
+    }
+
+    // Ended before the servers, so that its workers close their connections first.
+    auto reusing = std::make_shared<RequestPool>();
+    const auto fetch = [this, &reusing] (const FakeServer& from)
+    {
+        return run (reusing->createRequest (juce::URL (from.url() + "/n")));
+    };
+
+    // A certificate nobody vouches for is refused.
+    EXPECT_FALSE (fetch (secure)->isOk());
+    CurlSession::setCertificateAuthorityForTesting (certificate.pem());
+    secure.clearRequests();
+
+    for (auto* each : { &server, &secure })
+    {
+        for (int i = 0; i < requests; ++i)
+            EXPECT_TRUE (fetch (*each)->isOk()) << each->url();
+
+        std::set<int> connections;
+        for (const auto& r : each->requests())
+            connections.insert (r.clientPort);
+
+        EXPECT_EQ ((size_t) requests, each->requestCount());
+        EXPECT_LE (connections.size(), (size_t) RequestPool::numWorkers) << each->url();
+    }
+
+    CurlSession::setCertificateAuthorityForTesting ({});
+    reusing.reset();
 }
 
 TEST_F (RequestTest, RedirectsFollowTheLimitAndStayOnAllowedOrigins)

@@ -1,5 +1,7 @@
 #include "tests/support/FakeServer.h"
 
+#include "tests/support/TestCertificate.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@ namespace zentrova::test
 namespace
 {
 constexpr int serverThreads = 16;
+constexpr size_t requestsPerConnection = 100000;
 
 std::string lowerCase (std::string text)
 {
@@ -45,6 +48,7 @@ RecordedRequest record (const httplib::Request& request)
     r.method = request.method;
     r.path = request.path;
     r.body = request.body;
+    r.clientPort = request.remote_port;
 
     const auto question = request.target.find ('?');
     if (question != std::string::npos)
@@ -108,7 +112,25 @@ FakeReply FakeReply::redirect (const std::string& location, int status)
 
 FakeServer::FakeServer() : server (std::make_unique<httplib::Server>())
 {
+    start();
+}
+
+FakeServer::FakeServer (const TestCertificate& certificate)
+    : server (std::make_unique<httplib::SSLServer> (certificate.certificate(), certificate.key())),
+      scheme ("https")
+{
+    start();
+}
+
+void FakeServer::start()
+{
     server->new_task_queue = [] { return new httplib::ThreadPool (serverThreads); };
+    // Without it, a reply on a reused connection waits for the client's delayed acknowledgement.
+    server->set_tcp_nodelay (true);
+    server->set_keep_alive_max_count (requestsPerConnection);
+    // A connection stays open only while requests follow each other closely: an idle one would hold
+    // a server thread, and delay the server's end, for as long as it is kept.
+    server->set_keep_alive_timeout (0);
     install();
     boundPort = server->bind_to_any_port ("127.0.0.1");
     thread = std::thread ([this] { server->listen_after_bind(); });
@@ -125,7 +147,7 @@ FakeServer::~FakeServer()
 
 std::string FakeServer::url() const
 {
-    return "http://127.0.0.1:" + std::to_string (boundPort);
+    return scheme + "://127.0.0.1:" + std::to_string (boundPort);
 }
 
 void FakeServer::on (const std::string& method, const std::string& path, FakeReply reply)
@@ -176,6 +198,11 @@ int FakeServer::stalled() const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return currentStalled;
+}
+
+void FakeServer::keepIdleConnectionsFor (int seconds)
+{
+    server->set_keep_alive_timeout (seconds);
 }
 
 void FakeServer::releaseStalls()

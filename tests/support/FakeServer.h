@@ -28,6 +28,7 @@ struct RecordedRequest
     std::multimap<std::string, std::string> headers;   ///< names in lower case
     std::string body;
     std::vector<std::pair<std::string, std::string>> form;  ///< decoded form body, in order
+    int clientPort = 0;  ///< tells the client's connections apart
 
     std::string header (const std::string& name) const;
     bool hasHeader (const std::string& name) const;
@@ -63,18 +64,23 @@ struct FakeReply
     static FakeReply redirect (const std::string& location, int status = 302);
 };
 
+class TestCertificate;
+
 /** An HTTP server on 127.0.0.1 with a port of its own, answering from a script and recording every
-    request. Routes match method and path exactly; anything else answers 404. */
+    request. Routes match method and path exactly; anything else answers 404. Connections stay open
+    between requests, as a real server's do. */
 class FakeServer
 {
 public:
     using Handler = std::function<FakeReply (const RecordedRequest&)>;
 
     FakeServer();
+    /** An https server with the certificate given. */
+    explicit FakeServer (const TestCertificate& certificate);
     ~FakeServer();
 
     int port() const { return boundPort; }
-    /** "http://127.0.0.1:<port>" */
+    /** "http://127.0.0.1:<port>", or https */
     std::string url() const;
 
     void on (const std::string& method, const std::string& path, FakeReply reply);
@@ -93,6 +99,10 @@ public:
 
     void releaseStalls();
 
+    /** Keeps an idle connection open this long for the client's next request, as a real server
+        does; by default one closes when no request follows at once. */
+    void keepIdleConnectionsFor (int seconds);
+
 private:
     struct Route
     {
@@ -100,6 +110,7 @@ private:
         Handler handler;
     };
 
+    void start();
     void install();
     FakeReply dispatch (const RecordedRequest& request) const;
     void waitWhileStalled();
@@ -107,6 +118,7 @@ private:
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
     int boundPort = 0;
+    std::string scheme = "http";
 
     mutable std::mutex lock;
     std::condition_variable stallReleased;

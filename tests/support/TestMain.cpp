@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace
@@ -49,8 +50,13 @@ int main (int argc, char** argv)
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     const auto result = RUN_ALL_TESTS();
 
+    // The standard library removes sockets too (a keyring test's silent bus, the desktop's
+    // accessibility bus), which JUCE's folder walk does not see.
     if (std::getenv ("ZENTROVA_KEEP_TEST_HOME") == nullptr)
-        home.deleteRecursively();
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (home.getFullPathName().toStdString(), ignored);
+    }
 
     return result;
 }

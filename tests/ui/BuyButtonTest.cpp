@@ -176,9 +176,7 @@ TEST_F (BuyButtonTest, AnOrderRefusedWhileAnotherRunsLeavesNoSpinner)
 
 TEST_F (BuyButtonTest, InstallShowsProgressAndLandsTheBundle)
 {
-    auto reply = bundleArchive ("101");
-    reply.stallAfter = reply.body.size() / 2;
-    serveBundle ("101", "1.0", reply);
+    serveStalledBundle ("101");
     const auto plugin = addAsset ({ "101" });
     plugin->setOwned (true);
     const auto button = makeButton (plugin);
@@ -213,9 +211,7 @@ TEST_F (BuyButtonTest, InstallShowsProgressAndLandsTheBundle)
 
 TEST_F (BuyButtonTest, CancelIsOfferedOnlyAfterThePointerLeftOnceAndLeavesNothing)
 {
-    auto reply = bundleArchive ("101");
-    reply.stallAfter = reply.body.size() / 2;
-    serveBundle ("101", "1.0", reply);
+    serveStalledBundle ("101");
     const auto plugin = addAsset ({ "101" });
     plugin->setOwned (true);
     const auto button = makeButton (plugin);

@@ -53,9 +53,7 @@ TEST_F (StoreButtonGalleryTest, BuyButtonStates)
     BuyButton button (plugin, *applications, orders);
     expectLabel (button, "buy-button-price", plugin->getPriceText(), true);
 
-    auto reply = bundleArchive ("101");
-    reply.stallAfter = reply.body.size() / 2;
-    serveBundle ("101", "1.0", reply);
+    serveStalledBundle ("101");
     server.on ("POST", ordersRoute, zentrova::test::FakeReply::json (R"({"data": {"id": "ord_1"}})"));
     button.buttonClicked (&button.getInnerButton());
     for (int i = 0; i < 40; ++i)

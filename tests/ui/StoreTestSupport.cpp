@@ -146,6 +146,13 @@ void StoreTest::serveBundle (const juce::String& id, const juce::String& version
     serveBundle (id, version, bundleArchive (id));
 }
 
+void StoreTest::serveStalledBundle (const juce::String& id)
+{
+    auto reply = bundleArchive (id);
+    reply.stallAfter = reply.body.size() / 2;
+    serveBundle (id, "1.0", reply);
+}
+
 juce::MouseEvent StoreTest::mouseEventFor (juce::Component& target, juce::Component& origin)
 {
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();

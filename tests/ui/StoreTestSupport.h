@@ -61,6 +61,8 @@ protected:
     /** Serves a small bundle archive for the asset's version. */
     void serveBundle (const juce::String& id, const juce::String& version, FakeReply reply);
     void serveBundle (const juce::String& id, const juce::String& version);
+    /** Serves the bundle of version 1.0 but holds its second half back until releaseStalls(). */
+    void serveStalledBundle (const juce::String& id);
     static FakeReply bundleArchive (const juce::String& id);
 
     /** Makes a host with this major version active, or none for 0. */

@@ -62,9 +62,7 @@ TEST_F (TryButtonTest, ShownOnlyForTryableAssetsNotPurchased)
 
 TEST_F (TryButtonTest, TryInstallsDisabledWhileRunningThenUninstalls)
 {
-    auto reply = bundleArchive ("t");
-    reply.stallAfter = reply.body.size() / 2;
-    serveBundle ("t", "1.0", reply);
+    serveStalledBundle ("t");
     const auto plugin = addAsset (tryable ("t"));
     TryButton button (plugin, *applications);
 

@@ -244,6 +244,7 @@ TEST_F (EditorViewTest, AFailedSaveKeepsThePreviousFileAndTheTextAndTellsTheUser
     ASSERT_TRUE (FileReplacement::temporaryFileFor (file).createDirectory());
     useHost (7);
     addEditorPlugin (true)->getBundles()[0]->setInstallPath (zentrova::test::getTestHome());
+    EXPECT_TRUE (view->save().failed());
     show();
 
     view->getDocument()->replaceAllContent ("edited");
@@ -291,6 +292,12 @@ TEST_F (EditorViewTest, CompileOutcomesShowTheLogInRedAndHideWhatsThisForGood)
     saveAndWaitForCompile (EditorView::getDefaultText());
     EXPECT_FALSE (errorShown());
     EXPECT_FALSE (whatsThisShown());
+
+    // The driver refuses blank text, but there is no error in it to show.
+    saveAndWaitForCompile (brokenShader);
+    saveAndWaitForCompile (" \n\t\n");
+    EXPECT_EQ (results.errors[results.count - 1], "");
+    EXPECT_FALSE (errorShown());
 
     // Shown again, the new checker's first outcome hides the error until the next save.
     saveAndWaitForCompile (brokenShader);

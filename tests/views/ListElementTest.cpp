@@ -3,6 +3,7 @@
 #include "tests/ui/StoreTestSupport.h"
 #include "ui/Palette.h"
 #include "views/ListElement.h"
+#include "views/WishListButton.h"
 
 #include <gtest/gtest.h>
 
@@ -273,5 +274,54 @@ TEST_F (ListElementTest, Gallery)
     compact->setPlugin (addAsset (pictured ("compact")), true);
     shoot (*compact, "compact", ListElement::compactFill);
     EXPECT_FALSE (compact->getAuthorLabel().isVisible());
+}
+}
+
+namespace
+{
+class WishListButtonTest : public zentrova::test::StoreTest
+{
+protected:
+    juce::File file = zentrova::test::makeTempFolder ("heart").getChildFile ("wishlist.data");
+    WishlistManager wishlist { file };
+};
+
+TEST_F (WishListButtonTest, TogglesTheWishlistAndLeavesItForOwnedAssets)
+{
+    const auto plugin = addAsset ({ "h1" });
+    WishListButton heart (plugin, wishlist);
+    heart.setBounds (0, 0, 40, 40);
+    EXPECT_FALSE (heart.getToggleState());
+
+    const auto resting = zentrova::test::render (heart, juce::Colours::black);
+    heart.setState (juce::Button::buttonOver);
+    const auto hovered = zentrova::test::render (heart, juce::Colours::black);
+    heart.setState (juce::Button::buttonNormal);
+    const auto brightest = [] (const juce::Image& image)
+    {
+        float best = 0.0f;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                best = juce::jmax (best, image.getPixelAt (x, y).getBrightness());
+        return best;
+    };
+    EXPECT_NEAR (brightest (resting), 0x80 / 255.0f, 0.05f);
+    EXPECT_GT (brightest (hovered), 0.95f);
+
+    heart.triggerClick();
+    ASSERT_TRUE (zentrova::test::waitUntil ([&] { return wishlist.contains ("h1"); }));
+    EXPECT_EQ (file.loadFileAsString(), "h1");
+    EXPECT_TRUE (heart.getToggleState());
+
+    heart.triggerClick();
+    ASSERT_TRUE (zentrova::test::waitUntil ([&] { return ! wishlist.contains ("h1"); }));
+    EXPECT_FALSE (heart.getToggleState());
+
+    wishlist.add ("h1");
+    plugin->setOwned (true);
+    EXPECT_FALSE (heart.isVisible());
+    EXPECT_FALSE (heart.isEnabled());
+    EXPECT_FALSE (wishlist.contains ("h1"));
+    EXPECT_FALSE (file.loadFileAsString().contains ("h1"));
 }
 }
