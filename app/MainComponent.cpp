@@ -7,13 +7,11 @@
 #include "ui/PopupComponent.h"
 #include "ui/StopDialog.h"
 #include "ui/Tweener.h"
-#include "views/DetailView.h"
 #include "views/EditorView.h"
 #include "views/FeedbackView.h"
 #include "views/Frontpage.h"
 #include "views/InstalledView.h"
 #include "views/NewListView.h"
-#include "views/OrderView.h"
 #include "views/PurchasesView.h"
 #include "views/SettingsView.h"
 #include "views/UpdatesView.h"
@@ -109,23 +107,8 @@ MainComponent::~MainComponent()
     installedView->removeListener (this);
     sidebar->removeListener (this);
 
-    for (auto& page : detailViews)
-        page->removeListener (this);
-
     welcomeView.reset();
-    detailViews.clear();
     configureView.reset();
-}
-
-void MainComponent::setOrderView (OrderView* overlay)
-{
-    orderView = overlay;
-
-    if (orderView != nullptr)
-    {
-        addChildComponent (orderView);
-        layOutOverlay (orderView);
-    }
 }
 
 void MainComponent::setContent (juce::Component* page)
@@ -141,9 +124,7 @@ void MainComponent::setContent (juce::Component* page)
 
     currentContent = page;
 
-    const auto* detail = dynamic_cast<DetailView*> (page);
-    const auto url = detail != nullptr ? "/assets/" + page->getName() : juce::String();
-    Zentrolytics::getInstance()->pageView (page->getName(), url);
+    Zentrolytics::getInstance()->pageView (page->getName(), {});
 
     page->setVisible (true);
     addAndMakeVisible (page, 0);
@@ -247,32 +228,12 @@ void MainComponent::clearSearchBoxForCatalogue()
 void MainComponent::clearHistory()
 {
     history.clear();
-
-    for (auto& page : detailViews)
-        page->removeListener (this);
-
-    detailViews.clear();
 }
 
 void MainComponent::pluginSelected (std::shared_ptr<Plugin> asset)
 {
     if (welcomeView != nullptr || asset == nullptr)
         return;
-
-    if (auto* detail = dynamic_cast<DetailView*> (currentContent); detail != nullptr && detail->getPlugin() == asset)
-        return;
-
-    if (currentContent != nullptr)
-        history.push_back (currentContent);
-
-    auto page = std::make_unique<DetailView> (asset, managers.plugins, managers.applications, managers.user,
-                                              managers.wishlist, managers.badges);
-    page->setName (asset->getName());
-    page->onBack = [this] { back(); };
-    page->addListener (this);
-    auto* shown = page.get();
-    detailViews.push_back (std::move (page));
-    setContent (shown);
 }
 
 void MainComponent::configureViewClosed()
@@ -304,14 +265,11 @@ void MainComponent::buttonClicked (juce::Button*)
 
 bool MainComponent::isShowingDetail() const
 {
-    return dynamic_cast<DetailView*> (currentContent) != nullptr;
+    return false;
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    if (orderView != nullptr && orderView->isVisible())
-        return false;
-
     if (key == juce::KeyPress::createFromDescription ("cmd + f"))
     {
         topBar->getSearchBox().grabKeyboardFocus();
@@ -357,7 +315,6 @@ void MainComponent::resized()
     for (auto* overlay : { static_cast<juce::Component*> (&StopDialog::getInstance()->getView()),
                            static_cast<juce::Component*> (configureView.get()),
                            static_cast<juce::Component*> (welcomeView.get()),
-                           static_cast<juce::Component*> (orderView),
                            static_cast<juce::Component*> (PopupComponent::getInstance()) })
         layOutOverlay (overlay);
 }

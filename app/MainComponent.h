@@ -68,8 +68,6 @@ public:
     void back();
     void pluginSelected (std::shared_ptr<Plugin> asset) override;
     void refreshPurchases();
-    /** The checkout overlay, owned by the application and added here as a hidden child. */
-    void setOrderView (OrderView* overlay);
 
     TopBar& getTopBar() { return *topBar; }
     Sidebar& getSidebar() { return *sidebar; }
@@ -96,10 +94,8 @@ private:
     bool isShowingDetail() const;
 
     Managers managers;
-    OrderView* orderView = nullptr;
     juce::Component* currentContent = nullptr;
     std::vector<juce::Component*> history;
-    std::vector<std::unique_ptr<DetailView>> detailViews;
     std::unique_ptr<ConfigureView> configureView;
     std::unique_ptr<TopBar> topBar;
     std::unique_ptr<Sidebar> sidebar;
