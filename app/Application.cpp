@@ -24,6 +24,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cstdlib>
+
 namespace
 {
 constexpr int requestTimeoutMs = 15000;
@@ -119,7 +121,7 @@ bool Application::moreThanOneInstanceAllowed()
 void Application::initialise (const juce::String& commandLine)
 {
     startReporting (commandLine);
-    juce::SystemStats::setEnvironmentVariable (webViewBackground, webViewBackgroundValue);
+    ::setenv (webViewBackground, webViewBackgroundValue, 1);
     countLaunch();
 
     tooltipWindow = std::make_unique<juce::TooltipWindow>();

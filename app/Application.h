@@ -28,7 +28,6 @@ class SingleInstance;
     main window, serves deep links and second starts, carries the application commands, reacts to the
     managers' events, and tears everything down in a fixed order. Main thread only. */
 class Application : public juce::JUCEApplication,
-                    public juce::ApplicationCommandTarget,
                     public ApplicationManager::Listener,
                     public PluginManager::Listener,
                     public OrderManagerListener,

@@ -11,6 +11,8 @@ packages=(
   libgl-dev libglu1-mesa-dev mesa-common-dev libgtk-3-dev libwebkit2gtk-4.0-dev
   libpng-dev libjpeg-dev zlib1g-dev
   libspdlog-dev libfmt-dev libsodium-dev libsecret-1-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-libav
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
   xvfb xauth xdg-utils dbus-x11 dbus-daemon fonts-dejavu-core libgl1-mesa-dri
   clang libclang-rt-14-dev

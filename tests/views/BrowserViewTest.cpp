@@ -75,8 +75,13 @@ protected:
         view.addToDesktop (0);
     }
 
+    /** The framework's web view hangs when it is deleted while its helper reports a page event, so
+        every test ends on a quiet, finished page. */
     void TearDown() override
     {
+        setenv ("ZENTROVA_PAGES_URL", server.url().c_str(), 1);
+        ServiceConfig::reloadFromEnvironment();
+        settle();
         view.removeListener (&log);
         unsetenv ("ZENTROVA_PAGES_URL");
         ServiceConfig::reloadFromEnvironment();
@@ -194,7 +199,8 @@ TEST_F (BrowserViewTest, NetworkErrorBecomesTheErrorAndStays)
     EXPECT_TRUE (error.isNotEmpty());
     EXPECT_EQ (view.getResult().size(), 1);
 
-    view.handlePageFinished (target);
+    // The web view ends a failed load with a finished page of its own; the error stays.
+    ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + target); }, webWaitMs));
     EXPECT_EQ (view.getState(), BrowserView::error);
 
     // A cancelled load is no failure: neither state nor result change.

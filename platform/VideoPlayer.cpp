@@ -1,0 +1,293 @@
+#include "platform/VideoPlayer.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <spdlog/spdlog.h>
+
+namespace
+{
+/** How often the pipeline's messages are read on the message thread. */
+constexpr int busPollMs = 20;
+
+/** The framework's ARGB images lie in memory as blue, green, red, alpha on this machine. */
+constexpr const char* frameCaps = "video/x-raw,format=BGRA";
+
+bool initialiseGStreamer (juce::String& message)
+{
+    static juce::String failure;
+    static const bool initialised = []
+    {
+        GError* gstError = nullptr;
+        const auto ok = gst_init_check (nullptr, nullptr, &gstError) == TRUE;
+
+        if (! ok)
+        {
+            failure = gstError != nullptr ? juce::String (gstError->message) : juce::String ("GStreamer is not available");
+            g_clear_error (&gstError);
+        }
+
+        return ok;
+    }();
+
+    message = failure;
+    return initialised;
+}
+}
+
+/** The playbin and its frame sink; frames arrive on GStreamer's streaming thread. */
+class VideoPlayer::Pipeline
+{
+public:
+    Pipeline (VideoPlayer& ownerToTell, const juce::String& uri) : owner (ownerToTell)
+    {
+        playbin = gst_element_factory_make ("playbin", nullptr);
+        auto* sink = gst_element_factory_make ("appsink", nullptr);
+        auto* silence = gst_element_factory_make ("fakesink", nullptr);
+
+        if (playbin == nullptr || sink == nullptr || silence == nullptr)
+        {
+            for (auto* element : { playbin, sink, silence })
+                if (element != nullptr)
+                    gst_object_unref (element);
+
+            playbin = nullptr;
+            return;
+        }
+
+        auto* caps = gst_caps_from_string (frameCaps);
+        gst_app_sink_set_caps (GST_APP_SINK (sink), caps);
+        gst_caps_unref (caps);
+        gst_app_sink_set_max_buffers (GST_APP_SINK (sink), 2);
+        gst_app_sink_set_drop (GST_APP_SINK (sink), TRUE);
+
+        GstAppSinkCallbacks callbacks {};
+        callbacks.new_sample = &Pipeline::newSample;
+        gst_app_sink_set_callbacks (GST_APP_SINK (sink), &callbacks, this, nullptr);
+
+        g_object_set (playbin, "uri", uri.toRawUTF8(), "video-sink", sink, "audio-sink", silence, nullptr);
+        bus = gst_element_get_bus (playbin);
+    }
+
+    ~Pipeline()
+    {
+        if (playbin == nullptr)
+            return;
+
+        gst_element_set_state (playbin, GST_STATE_NULL);
+        gst_object_unref (bus);
+        gst_object_unref (playbin);
+    }
+
+    bool isValid() const { return playbin != nullptr; }
+
+    bool play() { return gst_element_set_state (playbin, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE; }
+
+    /** Starts again from the beginning. A seek needs a source that serves byte ranges, which a
+        plain web server may not; going back through READY opens the address anew. */
+    void rewind()
+    {
+        gst_element_set_state (playbin, GST_STATE_READY);
+        gst_element_set_state (playbin, GST_STATE_PLAYING);
+    }
+
+    /** The next message that matters, or null. The caller unrefs it. */
+    GstMessage* popMessage()
+    {
+        return gst_bus_pop_filtered (bus, (GstMessageType) (GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    }
+
+    juce::Image takeFrame()
+    {
+        const juce::ScopedLock sl (frameLock);
+        return std::exchange (latest, {});
+    }
+
+private:
+    static GstFlowReturn newSample (GstAppSink* sink, gpointer self)
+    {
+        auto* sample = gst_app_sink_pull_sample (sink);
+
+        if (sample == nullptr)
+            return GST_FLOW_OK;
+
+        static_cast<Pipeline*> (self)->store (sample);
+        gst_sample_unref (sample);
+        return GST_FLOW_OK;
+    }
+
+    void store (GstSample* sample)
+    {
+        GstVideoInfo info;
+
+        if (! gst_video_info_from_caps (&info, gst_sample_get_caps (sample)))
+            return;
+
+        GstVideoFrame mapped;
+
+        if (! gst_video_frame_map (&mapped, &info, gst_sample_get_buffer (sample), GST_MAP_READ))
+            return;
+
+        const auto width = (int) GST_VIDEO_FRAME_WIDTH (&mapped);
+        const auto height = (int) GST_VIDEO_FRAME_HEIGHT (&mapped);
+        const auto stride = GST_VIDEO_FRAME_PLANE_STRIDE (&mapped, 0);
+        const auto* pixels = static_cast<const juce::uint8*> (GST_VIDEO_FRAME_PLANE_DATA (&mapped, 0));
+
+        juce::Image image (juce::Image::ARGB, width, height, false);
+        {
+            const juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
+            const auto rowBytes = (size_t) width * 4;
+
+            for (int y = 0; y < height; ++y)
+                memcpy (target.getLinePointer (y), pixels + (size_t) y * (size_t) stride, rowBytes);
+        }
+
+        gst_video_frame_unmap (&mapped);
+
+        {
+            const juce::ScopedLock sl (frameLock);
+            latest = image;
+        }
+
+        owner.triggerAsyncUpdate();
+    }
+
+    VideoPlayer& owner;
+    GstElement* playbin = nullptr;
+    GstBus* bus = nullptr;
+    juce::CriticalSection frameLock;
+    juce::Image latest;
+};
+
+VideoPlayer::VideoPlayer()
+{
+    setOpaque (false);
+}
+
+VideoPlayer::~VideoPlayer()
+{
+    stop();
+}
+
+bool VideoPlayer::load (const juce::URL& address)
+{
+    stop();
+    framesShown = 0;
+    loopsPlayed = 0;
+
+    const auto scheme = address.getScheme().toLowerCase();
+
+    if (scheme != "http" && scheme != "https")
+    {
+        fail ("Only web addresses are played");
+        return false;
+    }
+
+    juce::String message;
+
+    if (! initialiseGStreamer (message))
+    {
+        fail (message);
+        return false;
+    }
+
+    pipeline = std::make_unique<Pipeline> (*this, address.toString (true));
+
+    if (! pipeline->isValid() || ! pipeline->play())
+    {
+        fail ("The video could not be started");
+        return false;
+    }
+
+    setState (State::opening);
+    startTimer (busPollMs);
+    return true;
+}
+
+void VideoPlayer::stop()
+{
+    stopTimer();
+    pipeline.reset();
+    cancelPendingUpdate();
+    frame = {};
+
+    if (state != State::failed)
+        setState (State::empty);
+
+    repaint();
+}
+
+juce::Image VideoPlayer::getCurrentFrame() const
+{
+    return frame;
+}
+
+void VideoPlayer::paint (juce::Graphics& g)
+{
+    if (frame.isValid())
+        g.drawImage (frame, getLocalBounds().toFloat(), juce::RectanglePlacement::fillDestination);
+}
+
+void VideoPlayer::handleAsyncUpdate()
+{
+    if (pipeline == nullptr)
+        return;
+
+    auto next = pipeline->takeFrame();
+
+    if (! next.isValid())
+        return;
+
+    frame = next;
+    ++framesShown;
+    setState (State::playing);
+    repaint();
+}
+
+void VideoPlayer::timerCallback()
+{
+    while (pipeline != nullptr)
+    {
+        auto* message = pipeline->popMessage();
+
+        if (message == nullptr)
+            return;
+
+        if (GST_MESSAGE_TYPE (message) == GST_MESSAGE_EOS)
+        {
+            ++loopsPlayed;
+            pipeline->rewind();
+            gst_message_unref (message);
+            continue;
+        }
+
+        GError* gstError = nullptr;
+        gst_message_parse_error (message, &gstError, nullptr);
+        const auto text = gstError != nullptr ? juce::String (gstError->message) : juce::String ("The video could not be played");
+        g_clear_error (&gstError);
+        gst_message_unref (message);
+        fail (text);
+    }
+}
+
+void VideoPlayer::setState (State newState)
+{
+    if (newState == state)
+        return;
+
+    state = newState;
+
+    if (onStateChange != nullptr)
+        onStateChange();
+}
+
+void VideoPlayer::fail (const juce::String& message)
+{
+    spdlog::warn ("Video failed: {}", message.toStdString());
+    stopTimer();
+    pipeline.reset();
+    cancelPendingUpdate();
+    error = message;
+    setState (State::failed);
+}

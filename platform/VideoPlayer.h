@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** Plays a video from an http or https address into frames that it paints over its bounds, looping
+    at the end, without sound. GStreamer's playbin decodes on its own threads; frames and state
+    reach the component on the message thread. Deleting the component stops the video and releases
+    everything it held. */
+class VideoPlayer : public juce::Component,
+                    private juce::AsyncUpdater,
+                    private juce::Timer
+{
+public:
+    enum class State
+    {
+        empty,     ///< nothing loaded
+        opening,   ///< loading, no frame yet
+        playing,   ///< frames arrive
+        failed     ///< the address was refused or the video could not be played
+    };
+
+    VideoPlayer();
+    ~VideoPlayer() override;
+
+    /** Starts loading and plays as soon as the video opens. False when the address was refused
+        at once; a failure found later shows as State::failed. */
+    bool load (const juce::URL& address);
+
+    /** Stops and releases the video; the component shows nothing afterwards. */
+    void stop();
+
+    State getState() const { return state; }
+    juce::String getError() const { return error; }
+
+    /** Frames shown since the last load. */
+    int getFramesShown() const { return framesShown; }
+    /** How often the video started again from its beginning. */
+    int getLoopsPlayed() const { return loopsPlayed; }
+    juce::Image getCurrentFrame() const;
+
+    std::function<void()> onStateChange;
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    class Pipeline;
+
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+    void setState (State newState);
+    void fail (const juce::String& message);
+
+    std::unique_ptr<Pipeline> pipeline;
+    juce::Image frame;
+    State state = State::empty;
+    juce::String error;
+    int framesShown = 0;
+    int loopsPlayed = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VideoPlayer)
+};
