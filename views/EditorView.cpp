@@ -5,11 +5,10 @@
 #include "catalogue/FileReplacement.h"
 #include "catalogue/OrderManager.h"
 #include "catalogue/PluginManager.h"
-#include "platform/SystemBrowser.h"
 #include "service/AppDataFolder.h"
-#include "service/ServiceConfig.h"
 #include "ui/Fonts.h"
 #include "ui/Prompter.h"
+#include "views/AccountPage.h"
 #include "views/ShaderText.h"
 
 namespace
@@ -73,10 +72,7 @@ void EditorView::build()
     buildErrorEditor();
 
     whatsThisButton = std::make_unique<FlatTextButton> (juce::String(), "What's this?", whatsThisFontHeight);
-    whatsThisButton->onClick = []
-    {
-        SystemBrowser::get().open (ServiceConfig::get().getPagesBaseUrl().getChildURL (whatsThisPath));
-    };
+    whatsThisButton->onClick = [] { accountpage::openStorePage (whatsThisPath); };
     addAndMakeVisible (*whatsThisButton);
 
     saveButton = std::make_unique<juce::TextButton> ("Save");

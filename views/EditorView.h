@@ -29,7 +29,7 @@ public:
     static constexpr const char* noBundleText = "The ZentroEditor plugin has no version for this host.";
     static constexpr const char* writeFailedText = "Failed to write file.";
     static constexpr const char* saveErrorTitle = "Failed to save shader";
-    static constexpr const char* whatsThisPath = "advanced-features";
+    static constexpr const char* whatsThisPath = "/advanced-features";
 
     static constexpr int scrollBarThickness = 10;
     static constexpr float errorFontHeight = 14.0f;

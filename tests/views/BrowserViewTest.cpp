@@ -75,8 +75,7 @@ protected:
         view.addToDesktop (0);
     }
 
-    /** The framework's web view hangs when it is deleted while its helper reports a page event, so
-        every test ends on a quiet, finished page. */
+    /** Every test ends on a quiet, finished page, so no event of a test reaches the next one. */
     void TearDown() override
     {
         setenv ("ZENTROVA_PAGES_URL", server.url().c_str(), 1);

@@ -58,7 +58,7 @@ protected:
         LookAndFeelTest::SetUp();
         zentrova::test::ignoreXErrors();
         setenv ("ZENTROVA_API_URL", server.url().c_str(), 1);
-        setenv ("ZENTROVA_PAGES_URL", server.url().c_str(), 1);
+        setenv ("ZENTROVA_WEB_URL", server.url().c_str(), 1);
         ServiceConfig::reloadFromEnvironment();
         AccessToken::set (token);
         openScene();

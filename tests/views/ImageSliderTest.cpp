@@ -143,7 +143,7 @@ TEST_F (ImageSliderTest, VideoSlidePlaysVideoPageAndPicturesComeBack)
     slider.linkOpened ("file:///etc/passwd");
     EXPECT_EQ (systemBrowser.opened, juce::StringArray ({ "https://video.example/watch?v=a1B_-9" }));
 
-    // The framework's web view hangs when it is deleted while its helper reports a page event.
+    // The video page has been taken in before the picture replaces it.
     ASSERT_TRUE (waitUntil ([&] { return video->getState() != BrowserView::loading; }, 30000));
 
     press (*slides[2]);
