@@ -21,6 +21,7 @@
 #include "ui/ImageCacheFolder.h"
 #include "ui/Prompter.h"
 #include "update/Twinkle.h"
+#include "views/OrderView.h"
 
 #include <spdlog/spdlog.h>
 
@@ -92,6 +93,7 @@ Application::~Application()
     pluginDatabase.reset();
     pluginManager.reset();
     badgeManager.reset();
+    orderView.reset();
     orderManager.reset();
     applicationManager.reset();
     commandManager.reset();
@@ -234,6 +236,8 @@ void Application::startWindow()
     const MainComponent::Managers managers { pluginManager, *applicationManager, user, updateManager,
                                              wishlistManager, orderManager, *badgeManager, commandManager.get() };
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), *this, managers);
+    orderView = std::make_unique<OrderView> (orderManager);
+    getMainComponent()->setOrderView (orderView.get());
 }
 
 void Application::restoreSignIn()

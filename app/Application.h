@@ -114,6 +114,7 @@ private:
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::unique_ptr<ApplicationManager> applicationManager;
     std::shared_ptr<OrderManager> orderManager;
+    std::unique_ptr<OrderView> orderView;
     std::unique_ptr<BadgeManager> badgeManager;
     std::shared_ptr<PluginManager> pluginManager;
     std::shared_ptr<PluginDatabase> pluginDatabase;

@@ -12,6 +12,7 @@
 #include "views/Frontpage.h"
 #include "views/InstalledView.h"
 #include "views/NewListView.h"
+#include "views/OrderView.h"
 #include "views/PurchasesView.h"
 #include "views/SettingsView.h"
 #include "views/UpdatesView.h"
@@ -109,6 +110,17 @@ MainComponent::~MainComponent()
 
     welcomeView.reset();
     configureView.reset();
+}
+
+void MainComponent::setOrderView (OrderView* overlay)
+{
+    orderView = overlay;
+
+    if (orderView != nullptr)
+    {
+        addChildComponent (orderView);
+        layOutOverlay (orderView);
+    }
 }
 
 void MainComponent::setContent (juce::Component* page)
@@ -270,6 +282,9 @@ bool MainComponent::isShowingDetail() const
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    if (orderView != nullptr && orderView->isVisible())
+        return false;
+
     if (key == juce::KeyPress::createFromDescription ("cmd + f"))
     {
         topBar->getSearchBox().grabKeyboardFocus();
@@ -315,6 +330,7 @@ void MainComponent::resized()
     for (auto* overlay : { static_cast<juce::Component*> (&StopDialog::getInstance()->getView()),
                            static_cast<juce::Component*> (configureView.get()),
                            static_cast<juce::Component*> (welcomeView.get()),
+                           static_cast<juce::Component*> (orderView),
                            static_cast<juce::Component*> (PopupComponent::getInstance()) })
         layOutOverlay (overlay);
 }

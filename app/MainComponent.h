@@ -68,6 +68,8 @@ public:
     void back();
     void pluginSelected (std::shared_ptr<Plugin> asset) override;
     void refreshPurchases();
+    /** The checkout overlay, owned by the application and added here as a hidden child. */
+    void setOrderView (OrderView* overlay);
 
     TopBar& getTopBar() { return *topBar; }
     Sidebar& getSidebar() { return *sidebar; }
@@ -94,6 +96,7 @@ private:
     bool isShowingDetail() const;
 
     Managers managers;
+    OrderView* orderView = nullptr;
     juce::Component* currentContent = nullptr;
     std::vector<juce::Component*> history;
     std::unique_ptr<ConfigureView> configureView;
