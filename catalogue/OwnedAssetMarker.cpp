@@ -23,8 +23,11 @@ void OwnedAssetMarker::markOwned (const juce::String& id)
     const auto asset = pluginManager.getOrCreatePlugin (id).first;
     asset->setOwned (true);
 
+    // A record without a name must not blank the name the catalogue gave.
     const auto* record = store.findOwnedAsset (id);
-    asset->setRecordedIdentity (record != nullptr ? record->name : juce::String(), asset->getType());
+
+    if (record != nullptr && record->name.isNotEmpty())
+        asset->setRecordedIdentity (record->name, asset->getType());
 }
 
 void OwnedAssetMarker::clearOwned (const juce::String& id)

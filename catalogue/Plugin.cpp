@@ -210,7 +210,8 @@ void Plugin::parse (const juce::var& json)
     scopes = stringArrayFromVar (json[scopesKey]);
     tryable = readBool (json[isTryableKey]);
     category = readText (json[categoryKey]);
-    price = readInt (json[priceKey]);
+    storePrice = readInt (json[priceKey]);
+    price = storePrice;
     priceText = formatPrice (price);
 
     // A reply without the author leaves the name of an earlier one.
@@ -267,6 +268,16 @@ void Plugin::parseBundles (const juce::var& list)
             firstRead = bundle;
         }
     }
+}
+
+void Plugin::setPrice (int cents)
+{
+    if (price == cents)
+        return;
+
+    price = cents;
+    priceText = formatPrice (price);
+    sendChanged();
 }
 
 void Plugin::setOwned (bool isOwnedNow)

@@ -54,6 +54,10 @@ public:
     const juce::String& getFfglId() const { return ffglId; }
     /** Euro cents. */
     int getPrice() const { return price; }
+    /** The price the store's last reply gave, before any discount of the user's. */
+    int getStorePrice() const { return storePrice; }
+    /** Shows another price (a discount of the user's); listeners hear of a change. */
+    void setPrice (int cents);
     const juce::String& getAuthorName() const { return authorName; }
     const juce::StringArray& getTags() const { return tags; }
     const juce::StringArray& getImages() const { return images; }
@@ -155,6 +159,7 @@ private:
     juce::String priceText;
     juce::String ffglId;
     int price = 0;
+    int storePrice = 0;
     juce::String authorName;
     juce::StringArray tags;
     juce::StringArray images;

@@ -1,19 +1,63 @@
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "app/Application.h"
+#include "platform/SingleInstance.h"
+#include "service/AppDataFolder.h"
 
-#include "service/ProductInfo.h"
+#include <cstring>
 
-/** The program's application object. Only the bare shell exists so far: it starts, shows nothing
-    and quits when asked. */
-class ZentrovaApplication final : public juce::JUCEApplication
+namespace
 {
-public:
-    const juce::String getApplicationName() override { return ProductInfo::getProductName(); }
-    const juce::String getApplicationVersion() override { return ProductInfo::getVersion(); }
-    bool moreThanOneInstanceAllowed() override { return false; }
+constexpr const char* webViewChildArgument = "--juce-gtkwebkitfork-child";
+constexpr const char* instanceName = "instance";
 
-    void initialise (const juce::String&) override {}
-    void shutdown() override {}
-    void systemRequestedQuit() override { quit(); }
-};
+/** The command line as the framework joins it: arguments with a space are quoted. */
+juce::String joinArguments (int argc, char* argv[])
+{
+    juce::StringArray arguments;
 
-START_JUCE_APPLICATION (ZentrovaApplication)
+    for (int i = 1; i < argc; ++i)
+    {
+        const auto argument = juce::String::fromUTF8 (argv[i]);
+        arguments.add (argument.containsChar (' ') && ! argument.isQuotedString() ? argument.quoted ('"') : argument);
+    }
+
+    return arguments.joinIntoString (" ");
+}
+
+/** An argument arrives from whatever started us (a browser's link handler, say): only valid text
+    without a zero byte is read as text at all. */
+bool argumentsAreText (int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (! juce::CharPointer_UTF8::isValidString (argv[i], (int) std::strlen (argv[i])))
+            return false;
+
+    return true;
+}
+
+std::unique_ptr<SingleInstance> instanceLock;
+
+juce::JUCEApplicationBase* createApplication()
+{
+    return new Application (std::move (instanceLock));
+}
+}
+
+int main (int argc, char* argv[])
+{
+    // The web view's helper is this program started again; it is no second instance of it.
+    const bool webViewChild = argc >= 2 && std::strcmp (argv[1], webViewChildArgument) == 0;
+
+    if (! webViewChild)
+    {
+        if (! argumentsAreText (argc, argv))
+            argc = 1;
+
+        instanceLock = std::make_unique<SingleInstance> (getAppDataFolder(), instanceName);
+
+        if (instanceLock->start (joinArguments (argc, argv)) == SingleInstance::Role::handedOver)
+            return 0;
+    }
+
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}

@@ -1,0 +1,359 @@
+#include "app/MainComponent.h"
+
+#include "platform/FileChooserFolderChooser.h"
+#include "service/Settings.h"
+#include "service/Zentrolytics.h"
+#include "ui/FlashMessage.h"
+#include "ui/PopupComponent.h"
+#include "ui/StopDialog.h"
+#include "ui/Tweener.h"
+#include "views/EditorView.h"
+#include "views/FeedbackView.h"
+#include "views/Frontpage.h"
+#include "views/InstalledView.h"
+#include "views/NewListView.h"
+#include "views/OrderView.h"
+#include "views/PurchasesView.h"
+#include "views/SettingsView.h"
+#include "views/UpdatesView.h"
+#include "views/WelcomeView.h"
+
+namespace
+{
+constexpr int topBarHeight = 70;
+constexpr int initialWidth = 1050;
+constexpr int initialHeight = 850;
+const juce::Rectangle<int> flashInset { 216, 25, 242, 25 };  ///< x, y, right margin, height
+const juce::Colour background (0xff151515);
+
+constexpr int browseMode = 0;
+constexpr int wishlistMode = 1;
+constexpr int playgroundMode = 2;
+}
+
+MainComponent::MainComponent (const Managers& all) : managers (all)
+{
+    frontpage = std::make_unique<Frontpage>();
+    frontpage->setName ("frontpage");
+    const auto advanced = Settings::getInstance()->getProperties()->getBoolValue (Settings::advancedFeaturesKey);
+
+    topBar = std::make_unique<TopBar>();
+    addAndMakeVisible (*topBar);
+
+    sidebar = std::make_unique<Sidebar> (*managers.plugins, *managers.updates, *managers.wishlist);
+    sidebar->onStartPage = [this] { showStartPage(); };
+    addAndMakeVisible (*sidebar);
+    sidebar->addListener (this);
+
+    installedView = std::make_unique<InstalledView> (*managers.plugins, managers.applications, *managers.orders,
+                                                     *managers.user);
+    installedView->setName ("installed");
+    purchasesView = std::make_unique<PurchasesView> (*managers.plugins, managers.applications, *managers.orders);
+    purchasesView->setName ("purchased");
+    updatesView = std::make_unique<UpdatesView> (*managers.plugins, managers.applications, *managers.orders,
+                                                 *managers.user, *managers.updates);
+    updatesView->setName ("updates");
+    installedView->addListener (this);
+    purchasesView->addListener (this);
+
+    for (auto* list : { static_cast<BaseListView*> (installedView.get()), static_cast<BaseListView*> (purchasesView.get()),
+                        static_cast<BaseListView*> (updatesView.get()) })
+        list->getEmptyStateButton().addListener (this);
+
+    feedbackView = std::make_unique<FeedbackView> (managers.applications);
+    feedbackView->setName ("feedback");
+
+    if (advanced)
+    {
+        editorView = std::make_unique<EditorView> (*managers.plugins, *managers.orders, managers.applications);
+        editorView->setName ("editor");
+    }
+
+    topBar->getSearchBox().addListener (this);
+    catalogueList = std::make_unique<NewListView> (&topBar->getSearchBox(), *managers.plugins, managers.applications,
+                                                   *managers.wishlist, managers.badges);
+    catalogueList->setName ("assets");
+    catalogueList->addListener (this);
+
+    settingsView = std::make_unique<SettingsView> (managers.applications, managers.user,
+                                                   std::make_shared<FileChooserFolderChooser>(), managers.commands);
+    settingsView->setName ("settings");
+
+    addChildComponent (FlashMessage::getInstance()->getBanner());
+    addChildComponent (StopDialog::getInstance()->getView());
+    showStartPage();
+    addChildComponent (PopupComponent::getInstance());
+
+    setWantsKeyboardFocus (true);
+    setSize (initialWidth, initialHeight);
+    addKeyListener (this);
+}
+
+MainComponent::~MainComponent()
+{
+    removeKeyListener (this);
+
+    if (auto* popup = PopupComponent::getInstance())
+        removeChildComponent (popup);
+
+    if (auto* flash = FlashMessage::getInstance())
+        removeChildComponent (&flash->getBanner());
+
+    if (auto* stop = StopDialog::getInstance())
+        removeChildComponent (&stop->getView());
+
+    catalogueList->removeListener (this);
+    topBar->getSearchBox().removeListener (this);
+    purchasesView->removeListener (this);
+    installedView->removeListener (this);
+    sidebar->removeListener (this);
+
+    welcomeView.reset();
+    configureView.reset();
+}
+
+void MainComponent::setOrderView (OrderView* overlay)
+{
+    orderView = overlay;
+
+    if (orderView != nullptr)
+    {
+        addChildComponent (orderView);
+        layOutOverlay (orderView);
+    }
+}
+
+void MainComponent::setContent (juce::Component* page)
+{
+    if (page == currentContent)
+        return;
+
+    if (currentContent != nullptr)
+    {
+        removeChildComponent (currentContent);
+        currentContent->setVisible (false);
+    }
+
+    currentContent = page;
+
+    Zentrolytics::getInstance()->pageView (page->getName(), {});
+
+    page->setVisible (true);
+    addAndMakeVisible (page, 0);
+    resized();
+}
+
+void MainComponent::showStartPage()
+{
+    setContent (frontpage.get());
+    sidebar->showStartPage();
+    topBar->getSearchBox().setText ({}, true);
+}
+
+void MainComponent::showWelcome (const juce::String& message)
+{
+    if (welcomeView != nullptr)
+        return;
+
+    welcomeView = std::make_unique<WelcomeView> (managers.user);
+    welcomeView->setError (message);
+    addAndMakeVisible (*welcomeView);
+    resized();
+}
+
+void MainComponent::search (const juce::String& text)
+{
+    topBar->getSearchBox().setText (text, true);
+    setContent (catalogueList.get());
+    catalogueList->setSearchText (text);
+}
+
+void MainComponent::showConfigureView()
+{
+    if (configureView != nullptr)
+        return;
+
+    configureView = std::make_unique<ConfigureView> (*this, managers.applications);
+    addAndMakeVisible (*configureView);
+    resized();
+}
+
+void MainComponent::back()
+{
+    if (history.empty())
+        return;
+
+    auto* previous = history.back();
+    history.pop_back();
+    setContent (previous);
+}
+
+void MainComponent::refreshPurchases()
+{
+    purchasesView->refresh();
+}
+
+void MainComponent::itemSelected (const juce::String& name)
+{
+    auto* page = choosePage (name);
+
+    if (page == nullptr)
+        return;
+
+    clearSearchBoxForCatalogue();
+    setContent (page);
+    clearHistory();
+}
+
+juce::Component* MainComponent::choosePage (const juce::String& name)
+{
+    const std::pair<const char*, int> catalogueModes[] = { { "Browse", browseMode }, { "Wishlist", wishlistMode },
+                                                           { "Playground", playgroundMode } };
+
+    for (const auto& [item, mode] : catalogueModes)
+    {
+        if (name == item)
+        {
+            catalogueList->setMode (mode);
+            return catalogueList.get();
+        }
+    }
+
+    const std::pair<const char*, juce::Component*> pages[] = {
+        { "Settings", settingsView.get() }, { "Installed", installedView.get() }, { "Updates", updatesView.get() },
+        { "Purchased", purchasesView.get() }, { "Feedback", feedbackView.get() }, { "Editor", editorView.get() }
+    };
+
+    for (const auto& [item, page] : pages)
+        if (name == item)
+            return page;
+
+    return nullptr;
+}
+
+void MainComponent::clearSearchBoxForCatalogue()
+{
+    if (currentContent == catalogueList.get())
+        topBar->getSearchBox().setText ({}, true);
+}
+
+void MainComponent::clearHistory()
+{
+    history.clear();
+}
+
+void MainComponent::pluginSelected (std::shared_ptr<Plugin> asset)
+{
+    if (welcomeView != nullptr || asset == nullptr)
+        return;
+}
+
+void MainComponent::configureViewClosed()
+{
+    if (configureView == nullptr)
+        return;
+
+    removeChildComponent (configureView.get());
+    configureView.reset();
+    repaint();
+}
+
+void MainComponent::textEditorTextChanged (juce::TextEditor& editor)
+{
+    if (&editor != &topBar->getSearchBox())
+        return;
+
+    if (editor.getText().isNotEmpty() && currentContent != catalogueList.get())
+        sidebar->select (sidebar->findItem ("Browse"));
+}
+
+void MainComponent::buttonClicked (juce::Button*)
+{
+    if (managers.user->isSignedIn())
+        showStartPage();
+    else
+        sidebar->select (sidebar->findItem ("Settings"));
+}
+
+bool MainComponent::isShowingDetail() const
+{
+    return false;
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (orderView != nullptr && orderView->isVisible())
+        return false;
+
+    if (key == juce::KeyPress::createFromDescription ("cmd + f"))
+    {
+        topBar->getSearchBox().grabKeyboardFocus();
+        return true;
+    }
+
+    const auto modifiers = key.getModifiers();
+    const bool plainEscape = key.getKeyCode() == juce::KeyPress::escapeKey && ! modifiers.isShiftDown()
+                          && ! modifiers.isCtrlDown() && ! modifiers.isAltDown();
+
+    if (! plainEscape || ! isShowingDetail())
+        return false;
+
+    auto* popup = PopupComponent::getInstance();
+
+    if (popup->getContent() != nullptr)
+        popup->close();
+    else
+        back();
+
+    return true;
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (background);
+}
+
+void MainComponent::resized()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+
+    topBar->setBounds (Sidebar::width, 0, width - Sidebar::width, topBarHeight);
+    sidebar->setBounds (0, 0, Sidebar::width, height);
+
+    if (currentContent != nullptr)
+        currentContent->setBounds (Sidebar::width, topBarHeight, width - Sidebar::width, height - topBarHeight);
+
+    FlashMessage::getInstance()->getBanner().setBounds (flashInset.getX(), flashInset.getY(),
+                                                        width - flashInset.getWidth(), flashInset.getHeight());
+
+    for (auto* overlay : { static_cast<juce::Component*> (&StopDialog::getInstance()->getView()),
+                           static_cast<juce::Component*> (configureView.get()),
+                           static_cast<juce::Component*> (welcomeView.get()),
+                           static_cast<juce::Component*> (orderView),
+                           static_cast<juce::Component*> (PopupComponent::getInstance()) })
+        layOutOverlay (overlay);
+}
+
+void MainComponent::layOutOverlay (juce::Component* overlay)
+{
+    if (overlay != nullptr)
+        overlay->setBounds (getLocalBounds());
+}
+
+void MainComponent::childrenChanged()
+{
+    if (welcomeView == nullptr || welcomeView->getParentComponent() == this)
+        return;
+
+    // The wizard took itself off when it finished; deleting it from here would be inside its call.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
+                                     {
+                                         if (safe == nullptr || safe->welcomeView == nullptr
+                                             || safe->welcomeView->getParentComponent() == safe.getComponent())
+                                             return;
+
+                                         safe->welcomeView.reset();
+                                         safe->showStartPage();
+                                     });
+}

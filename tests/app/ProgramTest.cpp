@@ -1,0 +1,169 @@
+#include "tests/app/ProgramRun.h"
+#include "tests/support/FakeServer.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <mutex>
+
+using zentrova::test::FakeReply;
+using zentrova::test::FakeServer;
+using zentrova::test::makeTempFolder;
+using zentrova::test::ProgramRun;
+using zentrova::test::RecordedRequest;
+using zentrova::test::waitUntil;
+
+namespace
+{
+constexpr int startWaitMs = 60000;
+constexpr int exitWaitMs = 30000;
+constexpr const char* cataloguePath = "/v4/assets";
+constexpr const char* slug = "kaleido-bloom";
+
+const std::string catalogue = R"({"data": [{"id": "101", "name": "Kaleido Bloom", "slug": "kaleido-bloom",
+    "type": "plugin_effect", "type_display": "Effect", "price": 0, "description": "Blooms.",
+    "bundels": []}]})";
+
+/** The store, its pages and the measurement service of one test, all on one fake server; the
+    analytics hits it accepted are kept as text. */
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.on ("GET", cataloguePath, FakeReply::json (catalogue));
+        server.on ("POST", "/batch", [this] (const RecordedRequest& request)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            hits += juce::String::fromUTF8 (request.body.data(), (int) request.body.size()) + "\n";
+            return FakeReply::text ("", "image/gif");
+        });
+    }
+
+    std::map<std::string, std::string> environment() const
+    {
+        return { { "ZENTROVA_API_URL", server.url() },
+                 { "ZENTROVA_PAGES_URL", server.url() },
+                 { "ZENTROVA_ANALYTICS_URL", server.url() + "/batch" },
+                 { "ZENTROVA_CRASH_DSN", "" } };
+    }
+
+    juce::String analyticsText()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return hits;
+    }
+
+    /** Hits sent, and hits kept for the next run when the program quit before it could send them. */
+    int countEvents (const ProgramRun& run, const juce::String& name)
+    {
+        const auto kept = run.getDataFolder().getChildFile ("analytics_events.xml").loadFileAsString();
+        return countOf (analyticsText(), "ea=" + name) + countOf (kept, name);
+    }
+
+    static int countOf (const juce::String& text, const juce::String& word)
+    {
+        int count = 0;
+
+        for (auto index = text.indexOf (word); index >= 0; index = text.indexOf (index + 1, word))
+            ++count;
+
+        return count;
+    }
+
+    int countRequests (const std::string& path) const
+    {
+        int count = 0;
+
+        for (const auto& request : server.requests())
+            count += request.path == path ? 1 : 0;
+
+        return count;
+    }
+
+    const RecordedRequest* findRequest (const std::string& path) const
+    {
+        for (const auto& request : (recorded = server.requests()))
+            if (request.path == path)
+                return &request;
+
+        return nullptr;
+    }
+
+    FakeServer server;
+    const juce::File home = makeTempFolder ("program-home");
+    mutable std::vector<RecordedRequest> recorded;
+
+private:
+    std::mutex lock;
+    juce::String hits;
+};
+
+void startAndWaitForCatalogue (ProgramRun& run, const std::function<int()>& catalogueRequests, int expected,
+                               const juce::StringArray& arguments = {})
+{
+    ASSERT_TRUE (run.start (arguments));
+    ASSERT_TRUE (waitUntil ([&] { return catalogueRequests() >= expected; }, startWaitMs));
+}
+}
+
+TEST_F (ProgramTest, StartsSignedOutCountsItsLaunchesAndQuitsCleanlyOnTerm)
+{
+    for (int launch = 1; launch <= 2; ++launch)
+    {
+        ProgramRun run (home, environment());
+        startAndWaitForCatalogue (run, [&] { return countRequests (cataloguePath); }, launch);
+
+        EXPECT_TRUE (waitUntil ([&] { return run.readLog().contains ("Initialize, command="); }, startWaitMs));
+        const auto* request = findRequest (cataloguePath);
+        ASSERT_NE (request, nullptr);
+        EXPECT_FALSE (request->hasHeader ("authorization")) << "signed out";
+        EXPECT_EQ (request->rawQuery, "include=tags,bundles,bundles.scopes,author&page[number]=1&page[size]=2000");
+
+        ASSERT_TRUE (waitUntil ([&] { return countEvents (run, "appStarted") == launch; }, startWaitMs));
+        run.signal (SIGTERM);
+        EXPECT_EQ (run.waitForExit (exitWaitMs), 0);
+        EXPECT_EQ (run.readSetting ("launch_count"), juce::String (launch));
+        EXPECT_EQ (countEvents (run, "appStopped"), launch) << "once per run";
+    }
+}
+
+TEST_F (ProgramTest, AStoredSignInIsRestoredAndTheCatalogueCarriesTheToken)
+{
+    const auto expiry = juce::Time::currentTimeMillis() + 3600 * 1000;
+    const auto settings = home.getChildFile (".config").getChildFile ("Zentrova").getChildFile ("Zentrova");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                           "  <VALUE name=\"token\" val=\"stored-token\"/>\n"
+                                           "  <VALUE name=\"expires_at\" val=\"" + juce::String (expiry) + "\"/>\n"
+                                           "  <VALUE name=\"email\" val=\"ann@example.com\"/>\n</PROPERTIES>\n"));
+    server.on ("GET", "/v1/user", FakeReply::json (R"({"data": {"first_name": "Ann", "email": "ann@example.com"}})"));
+
+    ProgramRun run (home, environment());
+    startAndWaitForCatalogue (run, [&] { return countRequests (cataloguePath); }, 1);
+    ASSERT_TRUE (waitUntil ([&] { return countRequests ("/v1/user") >= 1; }, startWaitMs));
+
+    EXPECT_EQ (findRequest (cataloguePath)->header ("authorization"), "Bearer stored-token");
+    EXPECT_EQ (findRequest ("/v1/user")->header ("authorization"), "Bearer stored-token");
+
+    run.signal (SIGINT);
+    EXPECT_EQ (run.waitForExit (exitWaitMs), 0);
+}
+
+TEST_F (ProgramTest, ASecondStartHandsItsLinkToTheRunningProgramAndEnds)
+{
+    ProgramRun first (home, environment());
+    startAndWaitForCatalogue (first, [&] { return countRequests (cataloguePath); }, 1);
+
+    ProgramRun second (home, environment());
+    ASSERT_TRUE (second.start ({ juce::String ("zentrova://assets/") + slug }));
+    EXPECT_EQ (second.waitForExit (exitWaitMs), 0);
+
+    ASSERT_TRUE (waitUntil ([&] { return first.readLog().contains (juce::String ("Anoher instance started, command=zentrova://assets/") + slug); }, startWaitMs));
+    EXPECT_EQ (countOf (first.readLog(), "Initialize, command="), 1) << "the second start never initialised";
+
+    first.signal (SIGTERM);
+    EXPECT_EQ (first.waitForExit (exitWaitMs), 0);
+}
