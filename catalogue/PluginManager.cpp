@@ -236,8 +236,9 @@ void PluginManager::requestFinished (std::shared_ptr<Request> request, std::shar
     }
     else if (request == relatedRequest)
     {
-        handleRelatedReply (*response);
+        // Dropped first: a listener may start the next related request while it hears this one.
         relatedRequest.reset();
+        handleRelatedReply (*response);
     }
     else if (assetRequests.contains (request))
     {
