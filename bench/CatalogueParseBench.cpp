@@ -1,5 +1,6 @@
 // Parsing and merging the store's catalogue reply, measured against the framework's JSON parse of
-// the same text alone. Prints the medians and their ratios; run by hand, never by CTest.
+// the same text alone in the same heap state. Prints the medians and their ratios; run by hand,
+// never by CTest.
 
 #include "bench/CatalogueReply.h"
 #include "catalogue/PluginManager.h"
@@ -10,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -19,21 +21,30 @@ constexpr int runs = 21;
 using bench::assetCount;
 using bench::makeCatalogueText;
 
-/** The median time of the runs in milliseconds; prepare runs untimed before each. */
-double medianMs (const std::function<void()>& prepare, const std::function<void()>& work)
+/** The median times in milliseconds of two pieces of work, run in turns so that both see the same
+    heap and the same load; prepare runs untimed before each. */
+std::pair<double, double> medianMs (const std::function<void()>& prepare, const std::function<void()>& first,
+                                    const std::function<void()>& second)
 {
-    std::vector<double> times;
+    std::vector<double> firstTimes, secondTimes;
 
-    for (int i = 0; i < runs; ++i)
+    const auto timed = [&prepare] (const std::function<void()>& work, std::vector<double>& times)
     {
         prepare();
         const auto start = juce::Time::getMillisecondCounterHiRes();
         work();
         times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+    };
+
+    for (int i = 0; i < runs; ++i)
+    {
+        timed (first, firstTimes);
+        timed (second, secondTimes);
     }
 
-    std::sort (times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort (firstTimes.begin(), firstTimes.end());
+    std::sort (secondTimes.begin(), secondTimes.end());
+    return { firstTimes[firstTimes.size() / 2], secondTimes[secondTimes.size() / 2] };
 }
 }
 
@@ -42,23 +53,22 @@ int main()
     const auto text = makeCatalogueText();
     std::cout << "catalogue: " << assetCount << " assets, " << text.getNumBytesAsUTF8() << " bytes\n";
 
-    const auto parseOnly = medianMs ([] {}, [&] { juce::JSON::parse (text); });
-
+    const auto parse = [&text] { juce::JSON::parse (text); };
     std::unique_ptr<PluginManager> manager;
-    const auto firstReply = medianMs ([&] { manager = std::make_unique<PluginManager>(); },
-                                      [&] { manager->mergeCatalogue (juce::JSON::parse (text)); });
 
-    // With a full catalogue in memory the heap is busier, and the framework's parse alone slows
-    // down too: shown so that the merge's own share can be told apart.
-    const auto parseBesideCatalogue = medianMs ([] {}, [&] { juce::JSON::parse (text); });
-    const auto secondReply = medianMs ([] {}, [&] { manager->mergeCatalogue (juce::JSON::parse (text)); });
+    // The first reply meets an empty catalogue: a fresh manager before each run.
+    const auto [parseOnly, firstReply] = medianMs ([&] { manager = std::make_unique<PluginManager>(); }, parse,
+                                                   [&] { manager->mergeCatalogue (juce::JSON::parse (text)); });
 
-    std::cout << "JSON parse alone:                          " << parseOnly << " ms\n"
-              << "first reply (parse + merge):               " << firstReply << " ms, ratio "
-              << firstReply / parseOnly << "\n"
+    // Later replies meet the full catalogue, whose objects share the heap with the reply's.
+    const auto [parseBesideCatalogue, secondReply] = medianMs ([] {}, parse,
+                                                               [&] { manager->mergeCatalogue (juce::JSON::parse (text)); });
+
+    std::cout << "JSON parse alone:                           " << parseOnly << " ms\n"
+              << "first reply (parse + merge):                " << firstReply << " ms, ratio " << firstReply / parseOnly << "\n"
               << "JSON parse alone beside the full catalogue: " << parseBesideCatalogue << " ms\n"
-              << "second reply (parse + merge path):         " << secondReply << " ms, ratio "
-              << secondReply / parseOnly << " (" << secondReply / parseBesideCatalogue << " beside the catalogue)\n"
+              << "second reply (parse + merge):               " << secondReply << " ms, ratio "
+              << secondReply / parseBesideCatalogue << "\n"
               << "assets held: " << manager->getPlugins().size() << "\n";
     return 0;
 }

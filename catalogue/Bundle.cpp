@@ -30,7 +30,17 @@ void Bundle::parse (const juce::var& json, const juce::String&)
     minimumHostVersion = parseVersion (cataloguejson::readText (json[deploymentTargetKey]));
     createdAt = cataloguejson::readMilliseconds (json[createdAtKey]);
     updatedAt = cataloguejson::readMilliseconds (json[updatedAtKey]);
-    url = cataloguejson::readWebUrl (json[urlKey]);
+    url = cataloguejson::readWebAddress (json[urlKey]);
+}
+
+void Bundle::copyCatalogueFields (const Bundle& source)
+{
+    size = source.size;
+    version = source.version;
+    minimumHostVersion = source.minimumHostVersion;
+    createdAt = source.createdAt;
+    updatedAt = source.updatedAt;
+    url = source.url;
 }
 
 bool Bundle::hasMinimumHostVersion() const

@@ -21,6 +21,10 @@ public:
         catalogue read again keeps what is installed. */
     void parse (const juce::var& json, const juce::String& scope);
 
+    /** Takes what parse read from the catalogue from another bundle of the same element: an element
+        that lists several scopes is read once. */
+    void copyCatalogueFields (const Bundle& source);
+
     /** The owning asset; empty when it is gone. */
     std::shared_ptr<Plugin> getPlugin() const { return plugin.lock(); }
 
@@ -36,7 +40,7 @@ public:
     const Version& getMinimumHostVersion() const { return minimumHostVersion; }
 
     /** Where the archive is downloaded from. */
-    const juce::URL& getUrl() const { return url; }
+    juce::URL getUrl() const { return juce::URL (url); }
     juce::int64 getCreatedAt() const { return createdAt; }
     juce::int64 getUpdatedAt() const { return updatedAt; }
 
@@ -73,7 +77,7 @@ private:
     juce::String size;
     Version version;
     Version minimumHostVersion;
-    juce::URL url;
+    juce::String url;
     juce::File installPath;
     juce::File downloadFile;
     juce::int64 createdAt = 0;

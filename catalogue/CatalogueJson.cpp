@@ -89,11 +89,17 @@ int readLeadingInt (const juce::var& value)
 
 juce::URL readWebUrl (const juce::var& value)
 {
+    const auto text = readWebAddress (value);
+    return text.isNotEmpty() ? juce::URL (text) : juce::URL();
+}
+
+juce::String readWebAddress (const juce::var& value)
+{
     const auto text = readText (value).trim();
     const auto scheme = text.upToFirstOccurrenceOf (":", false, false);
 
     if (scheme.equalsIgnoreCase ("http") || scheme.equalsIgnoreCase ("https"))
-        return juce::URL (text);
+        return text;
 
     return {};
 }

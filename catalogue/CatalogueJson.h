@@ -20,6 +20,9 @@ juce::int64 readMilliseconds (const juce::var& value);
 int readLeadingInt (const juce::var& value);
 /** An http or https address; anything else (a local file, another scheme) gives an empty URL. */
 juce::URL readWebUrl (const juce::var& value);
+/** The text of an http or https address; anything else gives "". Kept as text by models that hold
+    many addresses and use few of them. */
+juce::String readWebAddress (const juce::var& value);
 }
 
 /** The elements of a JSON array that are strings, in order; empty when the value is no array. */

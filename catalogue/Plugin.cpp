@@ -200,9 +200,9 @@ void Plugin::parse (const juce::var& json)
     using namespace cataloguejson;
 
     parseTexts (json);
-    thumbnail = readWebUrl (json[thumbnailKey]);
-    thumbnailLarge = readWebUrl (json[thumbnailLargeKey]);
-    sprite = readWebUrl (json[spriteKey]);
+    thumbnail = readWebAddress (json[thumbnailKey]);
+    thumbnailLarge = readWebAddress (json[thumbnailLargeKey]);
+    sprite = readWebAddress (json[spriteKey]);
     sort = readLeadingInt (json[sortKey]);
     videos = stringArrayFromVar (json[videosKey]);
     tags = stringArrayFromVar (json[tagsKey]);
@@ -252,8 +252,20 @@ void Plugin::parseBundles (const juce::var& list)
         if (versionText.isEmpty())
             continue;
 
+        const auto version = parseVersion (versionText);
+        std::shared_ptr<Bundle> firstRead;
+
         for (const auto& scope : bundleScopes)
-            getOrCreateBundle (scope, parseVersion (versionText))->parse (element, scope);
+        {
+            auto bundle = getOrCreateBundle (scope, version);
+
+            if (firstRead == nullptr)
+                bundle->parse (element, scope);
+            else
+                bundle->copyCatalogueFields (*firstRead);
+
+            firstRead = bundle;
+        }
     }
 }
 

@@ -60,9 +60,9 @@ public:
     int getNumParameters() const { return numParameters; }
     /** ms since 1970 */
     juce::int64 getCreatedAt() const { return createdAt; }
-    const juce::URL& getThumbnail() const { return thumbnail; }
-    const juce::URL& getThumbnailLarge() const { return thumbnailLarge; }
-    const juce::URL& getSprite() const { return sprite; }
+    juce::URL getThumbnail() const { return juce::URL (thumbnail); }
+    juce::URL getThumbnailLarge() const { return juce::URL (thumbnailLarge); }
+    juce::URL getSprite() const { return juce::URL (sprite); }
     const juce::StringArray& getVideos() const { return videos; }
     bool isOwned() const { return owned; }
     int getSort() const { return sort; }
@@ -160,9 +160,11 @@ private:
     juce::StringArray images;
     int numParameters = 0;
     juce::int64 createdAt = 0;
-    juce::URL thumbnail;
-    juce::URL thumbnailLarge;
-    juce::URL sprite;
+    // Addresses stay text until they are used: a catalogue holds thousands, and reads them again on
+    // every reply.
+    juce::String thumbnail;
+    juce::String thumbnailLarge;
+    juce::String sprite;
     juce::StringArray videos;
     bool owned = false;
     int sort = 0;

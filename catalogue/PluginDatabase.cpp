@@ -5,6 +5,7 @@
 #include "catalogue/InstallFolders.h"
 #include "service/AppDataFolder.h"
 #include "service/ProductInfo.h"
+#include "service/XmlReader.h"
 
 #include <spdlog/spdlog.h>
 
@@ -61,7 +62,7 @@ void PluginDatabase::setAsideIfUnreadable()
 {
     const auto file = getFile();
 
-    if (! file.existsAsFile() || juce::parseXML (file) != nullptr)
+    if (! file.existsAsFile() || XmlReader::parseFile (file) != nullptr)
         return;
 
     // The record of what is installed stays for the user to recover instead of being overwritten
@@ -79,7 +80,7 @@ Version PluginDatabase::readStoredVersion()
     if (! file.existsAsFile())
         return noFile;
 
-    const auto xml = juce::parseXML (file);
+    const auto xml = XmlReader::parseFile (file);
 
     if (xml == nullptr)
         return noFile;
@@ -139,7 +140,7 @@ std::unique_ptr<juce::XmlElement> PluginDatabase::createDocument() const
 
 juce::String PluginDatabase::load()
 {
-    const auto xml = juce::parseXML (getFile());
+    const auto xml = XmlReader::parseFile (getFile());
 
     if (xml == nullptr)
         return "failed to parse file";
@@ -201,7 +202,7 @@ juce::String PluginDatabase::migrateFromV01()
     if (! file.existsAsFile())
         return "file doesn't exist";
 
-    const auto xml = juce::parseXML (file);
+    const auto xml = XmlReader::parseFile (file);
 
     if (xml == nullptr)
         return "failed to parse xml";

@@ -8,6 +8,7 @@
 #include "catalogue/PathSafety.h"
 #include "catalogue/Plugin.h"
 #include "service/ProductInfo.h"
+#include "service/XmlReader.h"
 
 #include <spdlog/spdlog.h>
 
@@ -117,7 +118,7 @@ juce::String Resolume::readVersionInfo (const juce::File& file)
     if (! file.existsAsFile())
         return "Config file doesn't exits.";
 
-    const auto xml = juce::parseXML (file);
+    const auto xml = XmlReader::parseFile (file);
 
     if (xml == nullptr)
         return "Failed to parse config file.";
@@ -156,7 +157,7 @@ bool Resolume::isConfigured() const
 
 bool Resolume::hasPluginDirectory (const juce::File& folder) const
 {
-    const auto xml = juce::parseXML (configFile);
+    const auto xml = XmlReader::parseFile (configFile);
 
     if (xml == nullptr)
         return false;
@@ -169,7 +170,7 @@ juce::String Resolume::configure (const juce::File& folder)
 {
     // A file that does not parse is left exactly as it is: writing our idea of it would lose the
     // host's preferences.
-    const auto xml = juce::parseXML (configFile);
+    const auto xml = XmlReader::parseFile (configFile);
 
     if (xml == nullptr)
         return "failed to configure folder";

@@ -48,6 +48,9 @@ public:
         juce::var user;
     };
 
+    /** The grant of a token reply; none when the reply lacks a usable token. */
+    static std::optional<TokenGrant> parseTokenGrant (const juce::var& json);
+
     /** What the statistics call and the sign-out clean-up reach besides the catalogue; not owned. */
     struct Surroundings
     {
@@ -91,8 +94,6 @@ public:
     bool applyTokenGrant (const std::optional<TokenGrant>& grant);
     /** Forgets the account and removes what it installed; nothing when not signed in. */
     void signOutLocally (const juce::String& message);
-
-    static std::optional<TokenGrant> parseTokenGrant (const juce::var& json);
 
     bool isSignedIn() const { return getToken().isNotEmpty(); }
     bool isLoggingIn() const { return loginRequest != nullptr; }

@@ -32,6 +32,11 @@ bool WishlistManager::contains (const juce::String& id) const
 
 void WishlistManager::add (const juce::String& id)
 {
+    // The file separates ids by this character: an id holding it would read back as two, and a
+    // list of one empty id as no list.
+    if (id.isEmpty() || id.contains (separator))
+        return;
+
     ids.addIfNotAlreadyThere (id);
     save();
     sendChanged();

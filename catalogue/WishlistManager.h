@@ -26,7 +26,8 @@ public:
     int size() const { return ids.size(); }
     bool contains (const juce::String& id) const;
 
-    /** Appends the id unless present; saves and notifies either way. */
+    /** Appends the id unless present; saves and notifies either way. An empty id or one holding
+        the file's separator "|" is not stored: nothing is saved or notified. */
     void add (const juce::String& id);
     /** Removes every entry equal to the id; saves and notifies either way. */
     void remove (const juce::String& id);

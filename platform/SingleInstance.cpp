@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -244,21 +245,20 @@ void SingleInstance::receiveFrom (int connection)
     if (! readAll (connection, &length, sizeof (length)) || length > maxCommandLineBytes)
         return;
 
-    juce::MemoryBlock text (length);
+    // One byte more than the text, so that an empty line still has a buffer to point at.
+    std::vector<char> text (length + 1, 0);
 
-    if (length > 0 && ! readAll (connection, text.getData(), length))
+    if (! readAll (connection, text.data(), length))
         return;
 
     // The socket is owner-only, but the bytes still come from outside this process: only valid
     // UTF-8 without a zero byte becomes a text.
-    const auto* bytes = static_cast<const char*> (text.getData());
-
-    if (std::memchr (bytes, 0, length) != nullptr || ! juce::CharPointer_UTF8::isValidString (bytes, (int) length))
+    if (std::memchr (text.data(), 0, length) != nullptr || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) length))
         return;
 
     writeAll (connection, &acknowledgement, 1);
 
-    auto commandLine = juce::String::fromUTF8 (bytes, (int) length);
+    auto commandLine = juce::String::fromUTF8 (text.data(), (int) length);
     juce::MessageManager::callAsync ([this, guard = alive, commandLine]
                                      {
                                          if (guard->load() && handler)

@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev
   libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libasound2-dev
   libgl-dev libglu1-mesa-dev mesa-common-dev libgtk-3-dev libwebkit2gtk-4.0-dev
-  libpng-dev libjpeg-dev zlib1g-dev
+  libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
   libspdlog-dev libfmt-dev libsodium-dev libsecret-1-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-libav

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project with AddressSanitizer and UndefinedBehaviorSanitizer (clang, build-sanitize,
-# ccache) and runs every test binary as CTest registers them (GUI folders under Xvfb). Exits
+# ccache) and runs every test binary as CTest registers them (GUI folders under Xvfb), then replays
+# every fuzz corpus input once (fuzz/, scripts/fuzz.sh). Exits
 # non-zero when a test fails or when any sanitizer report was written, also by a child process.
 set -euo pipefail
 
@@ -22,7 +23,7 @@ export CCACHE_NOHASHDIR=1
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-  -DZENTROVA_SANITIZE=ON
+  -DZENTROVA_SANITIZE=ON -DZENTROVA_FUZZ=ON
 cmake --build "$build_dir" -j "$jobs"
 
 # --- run the tests ---
@@ -42,6 +43,10 @@ ASAN_OPTIONS="$asan_options:$signal_options" UBSAN_OPTIONS="$ubsan_options:$sign
   ctest --output-on-failure --timeout 900 -j "$jobs" -R "$signal_tests" || status=1
 
 # --- further checks go here; each sets status=1 when it fails ---
+
+# Every input of the fuzz corpora once, deterministically: the seeds and the inputs that once
+# crashed or hung a reader.
+ZENTROVA_FUZZ_BUILD_DIR="$build_dir" "$here/scripts/fuzz.sh" --replay --prebuilt --parallel "$jobs" || status=1
 
 if compgen -G "$reports/*" > /dev/null; then
   echo "Sanitizer reports:" >&2

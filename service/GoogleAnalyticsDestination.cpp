@@ -4,6 +4,7 @@
 #include "service/AppDataFolder.h"
 #include "service/ProductInfo.h"
 #include "service/ServiceConfig.h"
+#include "service/XmlReader.h"
 
 #include <algorithm>
 #include <vector>
@@ -295,7 +296,7 @@ void GoogleAnalyticsDestination::stopLoggingEvents()
 
 void GoogleAnalyticsDestination::saveUnloggedEvents (const std::deque<AnalyticsEvent>& eventsToSave)
 {
-    auto root = juce::parseXML (savedEventsFile);
+    auto root = XmlReader::parseFile (savedEventsFile);
 
     if (root == nullptr || ! root->hasTagName (rootTag))
         root = std::make_unique<juce::XmlElement> (rootTag);
@@ -319,7 +320,7 @@ void GoogleAnalyticsDestination::saveUnloggedEvents (const std::deque<AnalyticsE
 
 void GoogleAnalyticsDestination::restoreUnloggedEvents (std::deque<AnalyticsEvent>& restoredEventQueue)
 {
-    const auto root = juce::parseXML (savedEventsFile);
+    const auto root = XmlReader::parseFile (savedEventsFile);
 
     if (root == nullptr || ! root->hasTagName (rootTag))
         return;

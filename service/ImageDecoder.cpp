@@ -11,10 +11,18 @@
 
 namespace
 {
-constexpr int rgbaBytes = 4;
 constexpr int rgbBytes = 3;
 
-// As loose as the framework's own format tests, so that nothing they would take reaches them.
+// libpng writes the framework's pixel layouts directly: blue, green, red (and alpha) in memory.
+static_assert (juce::PixelARGB::indexB == 0 && juce::PixelARGB::indexG == 1 && juce::PixelARGB::indexR == 2
+                   && juce::PixelARGB::indexA == 3,
+               "ARGB pixels are stored as BGRA");
+static_assert (juce::PixelRGB::indexB == 0 && juce::PixelRGB::indexG == 1 && juce::PixelRGB::indexR == 2,
+               "RGB pixels are stored as BGR");
+constexpr png_uint_32 argbLayout = PNG_FORMAT_BGRA;
+constexpr png_uint_32 rgbLayout = PNG_FORMAT_BGR;
+
+// As loose as the framework's own format tests, so that every picture they would take is decoded here.
 bool looksLikePng (const unsigned char* bytes, size_t size)
 {
     return size >= 4 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G';
@@ -108,7 +116,7 @@ juce::Image ImageDecoder::decode (const void* data, size_t size)
     if (looksLikeJpeg (bytes, size))
         return decodeJpeg (data, size);
 
-    return juce::ImageFileFormat::loadFrom (data, size);
+    return {};
 }
 
 juce::Image ImageDecoder::decodeFile (const juce::File& file)
@@ -136,29 +144,24 @@ juce::Image ImageDecoder::decodePng (const void* data, size_t size)
         return {};
     }
 
-    png.format = PNG_FORMAT_RGBA;
-    std::vector<png_byte> pixels (PNG_IMAGE_SIZE (png));
+    // A picture without alpha (no alpha channel and no transparent colour) stays RGB, as the
+    // framework's own loader keeps it.
+    const auto hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    png.format = hasAlpha ? argbLayout : rgbLayout;
+    juce::Image image (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, (int) png.width, (int) png.height, false);
+    const juce::Image::BitmapData target (image, juce::Image::BitmapData::readWrite);
 
-    if (png_image_finish_read (&png, nullptr, pixels.data(), 0, nullptr) == 0)
+    // Straight into the image's own rows: no second buffer of the picture's full size.
+    if (png_image_finish_read (&png, nullptr, target.data, target.lineStride, nullptr) == 0)
     {
         png_image_free (&png);
         return {};
     }
 
-    juce::Image image (juce::Image::ARGB, (int) png.width, (int) png.height, false);
-    const juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
-
-    for (int y = 0; y < image.getHeight(); ++y)
-    {
-        const auto* source = pixels.data() + (size_t) y * png.width * rgbaBytes;
-
-        for (int x = 0; x < image.getWidth(); ++x, source += rgbaBytes)
-        {
-            auto* pixel = reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (x, y));
-            pixel->setARGB (source[3], source[0], source[1], source[2]);
-            pixel->premultiply();
-        }
-    }
+    if (hasAlpha)
+        for (int y = 0; y < target.height; ++y)
+            for (int x = 0; x < target.width; ++x)
+                reinterpret_cast<juce::PixelARGB*> (target.getPixelPointer (x, y))->premultiply();
 
     return image;
 }

@@ -5,7 +5,8 @@
 /** Decodes downloaded or cached picture bytes without trusting them. The framework's PNG and JPEG
     readers, built over the system's libpng and libjpeg, crash on a corrupt file (their error
     handlers return where the libraries require a jump), so PNG and JPEG are decoded here with the
-    libraries' own safe error handling; other formats go to the framework. Any thread. */
+    libraries' own safe error handling. Other formats are refused: the framework's GIF reader
+    writes past its buffers and ignores the size limits on hostile files. Any thread. */
 class ImageDecoder
 {
 public:

@@ -1,6 +1,7 @@
 #include "service/Request.h"
 
 #include "platform/SystemError.h"
+#include "service/JsonReader.h"
 #include "service/RequestJob.h"
 #include "service/RequestPool.h"
 #include "service/ServiceConfig.h"
@@ -264,7 +265,7 @@ void Request::readBody (juce::InputStream& input)
         return;
 
     // An empty body parses as a void value: callers that need data check for it.
-    if (juce::JSON::parse (response->body, response->json).failed())
+    if (JsonReader::parse (response->body, response->json).failed())
         setError (Response::failed, "Failed to parse server response.");
 }
 

@@ -3,6 +3,7 @@
 #include "platform/SpecialFolders.h"
 #include "service/AppDataFolder.h"
 #include "service/ShutdownSingleton.h"
+#include "service/XmlReader.h"
 
 #include <spdlog/spdlog.h>
 
@@ -86,7 +87,10 @@ void Settings::setAsideIfUnreadable (const juce::File& file)
     if (! file.existsAsFile())
         return;
 
-    const auto xml = juce::parseXML (file);
+    // The properties file parses its file again with the framework's parser, which hangs or reads
+    // past its buffer on some texts: only plain documents our reader accepts may reach it.
+    juce::String error;
+    const auto xml = XmlReader::parseFile (file, error, XmlReader::Markup::plain);
 
     if (xml != nullptr && xml->hasTagName (propertiesRootTag))
         return;
@@ -95,6 +99,6 @@ void Settings::setAsideIfUnreadable (const juce::File& file)
     const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
     aside.deleteFile();
     file.moveFileTo (aside);
-    spdlog::warn ("Settings file could not be read; kept as {} and started with defaults",
-                  aside.getFullPathName().toStdString());
+    spdlog::warn ("Settings file could not be read ({}); kept as {} and started with defaults",
+                  error.toStdString(), aside.getFullPathName().toStdString());
 }

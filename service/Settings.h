@@ -41,13 +41,15 @@ public:
 
     static juce::File getSettingsFile();
     static juce::PropertiesFile::Options createOptions();
+    /** Moves a file that is no settings file we can read aside, with ".unreadable" appended to
+        its name, so that the defaults never overwrite it. */
+    static void setAsideIfUnreadable (const juce::File& file);
 
 private:
     Settings();
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
-    static void setAsideIfUnreadable (const juce::File& file);
 
     std::unique_ptr<juce::PropertiesFile> properties;
 

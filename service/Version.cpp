@@ -1,7 +1,28 @@
 #include "service/Version.h"
 
+#include <limits>
+
 namespace
 {
+constexpr juce::int64 decimalBase = 10;
+
+/** The digits as a number; false when it would not fit an int. An empty text reads as 0. */
+bool readComponent (const juce::String& digits, int& value)
+{
+    juce::int64 number = 0;
+
+    for (const auto c : digits)
+    {
+        number = number * decimalBase + (c - '0');
+
+        if (number > std::numeric_limits<int>::max())
+            return false;
+    }
+
+    value = (int) number;
+    return true;
+}
+
 /** Negative when a < b, positive when a > b, 0 when equal, comparing padded components in order. */
 int compareVersions (const Version& a, const Version& b)
 {
@@ -34,7 +55,15 @@ Version parseVersion (const juce::String& text)
         return version;
 
     for (const auto& part : juce::StringArray::fromTokens (text, ".", {}))
-        version.add (part.getIntValue());
+    {
+        // A component out of range would be written back as a text that no longer reads.
+        int component = 0;
+
+        if (! readComponent (part, component))
+            return {};
+
+        version.add (component);
+    }
 
     return version;
 }

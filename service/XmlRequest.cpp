@@ -1,5 +1,7 @@
 #include "service/XmlRequest.h"
 
+#include "service/XmlReader.h"
+
 namespace
 {
 constexpr int httpOk = 200;
@@ -10,5 +12,5 @@ void XmlRequest::perform (ProgressCallback* callback)
     Request::perform (callback);
 
     if (response->getStatus() == httpOk)
-        xml = juce::parseXML (response->getBody());
+        xml = XmlReader::parse (response->getBody());
 }

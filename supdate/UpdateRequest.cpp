@@ -1,6 +1,7 @@
 #include "supdate/UpdateRequest.h"
 
 #include "service/Request.h"
+#include "service/XmlReader.h"
 #include "supdate/Appcast.h"
 #include "supdate/Diagnostics.h"
 
@@ -36,12 +37,12 @@ void UpdateRequest::run()
         return;
     }
 
-    juce::XmlDocument document (response->getBody());
-    const auto root = document.getDocumentElement();
+    juce::String error;
+    const auto root = XmlReader::parse (response->getBody(), error);
 
     if (root == nullptr)
     {
-        logInfo ("Failed to parse XML: " + document.getLastParseError());
+        logInfo ("Failed to parse XML: " + error);
         finish (notXml);
         return;
     }

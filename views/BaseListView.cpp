@@ -69,6 +69,21 @@ BaseListItem* BaseListView::addItem (std::shared_ptr<Plugin> asset)
     return item;
 }
 
+void BaseListView::showAssets (const juce::Array<std::shared_ptr<Plugin>>& candidates, const std::function<bool (const Plugin&)>& keep)
+{
+    clear();
+    juce::Array<std::shared_ptr<Plugin>> assets;
+
+    for (const auto& asset : candidates)
+        if (keep (*asset))
+            assets.add (asset);
+
+    sortRows (assets);
+
+    for (const auto& asset : assets)
+        addItem (asset)->addButtons();
+}
+
 void BaseListView::insertFirstRow (std::unique_ptr<juce::Component> row)
 {
     content.addAndMakeVisible (*row);

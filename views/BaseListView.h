@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
     void resized() override;
 
 protected:
+    /** Empties the list, then adds a row with its buttons for each asset that passes, in row order. */
+    void showAssets (const juce::Array<std::shared_ptr<Plugin>>& candidates, const std::function<bool (const Plugin&)>& keep);
     /** Puts a row that is no asset's in front of the others. */
     void insertFirstRow (std::unique_ptr<juce::Component> row);
     ApplicationManager& applications;

@@ -19,18 +19,8 @@ void InstalledView::parentHierarchyChanged()
 
 void InstalledView::refresh()
 {
-    clear();
     const auto target = applications.getActiveDeploymentTarget();
-    juce::Array<std::shared_ptr<Plugin>> assets;
-
-    for (const auto& asset : plugins.getPlugins())
-        if (isInstalledFor (*asset, target))
-            assets.add (asset);
-
-    sortRows (assets);
-
-    for (const auto& asset : assets)
-        addItem (asset);
+    showAssets (plugins.getPlugins(), [&target] (const Plugin& asset) { return isInstalledFor (asset, target); });
 
     if (getNumRows() == 0)
     {

@@ -16,7 +16,6 @@ public:
     /** Whether the asset is a plug-in or Wire patch installed for the deployment target. */
     static bool isInstalledFor (const Plugin& asset, const juce::String& target);
 
-    void itemAdded (BaseListItem* item) override { item->addButtons(); }
     void parentHierarchyChanged() override;
 
 private:

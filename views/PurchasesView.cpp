@@ -15,18 +15,9 @@ void PurchasesView::parentHierarchyChanged()
 
 void PurchasesView::refresh()
 {
-    clear();
     const auto target = applications.getActiveDeploymentTarget();
-    juce::Array<std::shared_ptr<Plugin>> assets;
-
-    for (const auto& asset : pluginManager.getPlugins())
-        if (asset->isOwned() && ! InstalledView::isInstalledFor (*asset, target))
-            assets.add (asset);
-
-    sortRows (assets);
-
-    for (const auto& asset : assets)
-        addItem (asset)->addButtons();
+    showAssets (pluginManager.getPlugins(),
+                [&target] (const Plugin& asset) { return asset.isOwned() && ! InstalledView::isInstalledFor (asset, target); });
 
     resized();
 }

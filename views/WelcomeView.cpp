@@ -20,15 +20,20 @@ std::unique_ptr<juce::Drawable> makeLogo()
 }
 
 WelcomeView::WelcomeView (std::shared_ptr<User> user, const juce::String& bannerMessage)
-    : message (bannerMessage), logo (makeLogo()), emailView (*this, user), signInView (*this, user)
+    : message (bannerMessage), logo (makeLogo()), emailView (*this, user), signInView (*this, user), signUpView (*this, user)
 {
-    for (auto* page : std::initializer_list<juce::Component*> { &emailView, &signInView })
+    for (auto* page : getPages())
         addChildComponent (page);
 
     showPage (emailView);
 }
 
 WelcomeView::~WelcomeView() = default;
+
+std::array<juce::Component*, 3> WelcomeView::getPages()
+{
+    return { &emailView, &signInView, &signUpView };
+}
 
 void WelcomeView::setError (const juce::String& newMessage)
 {
@@ -59,13 +64,13 @@ void WelcomeView::next (const juce::String& outcome)
 {
     setError ({});
 
-    if (currentPage == &emailView && outcome == userFound)
-        showPage (signInView);
+    if (currentPage == &emailView)
+        showPage (outcome == userFound ? static_cast<juce::Component&> (signInView) : signUpView);
 }
 
 void WelcomeView::back()
 {
-    if (currentPage == &signInView)
+    if (currentPage == &signInView || currentPage == &signUpView)
         showPage (emailView);
 }
 
@@ -82,7 +87,7 @@ void WelcomeView::finish()
 
 void WelcomeView::resized()
 {
-    for (auto* page : std::initializer_list<juce::Component*> { &emailView, &signInView })
+    for (auto* page : getPages())
         page->setBounds (getLocalBounds());
 }
 

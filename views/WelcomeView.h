@@ -3,10 +3,12 @@
 #include "catalogue/User.h"
 #include "views/EmailView.h"
 #include "views/SignInView.h"
+#include "views/SignUpView.h"
 #include "views/Wizard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 
 /** The sign-in wizard: a full-window overlay that leads a signed-out user from the e-mail address
@@ -27,6 +29,7 @@ public:
 
     EmailView& getEmailView() { return emailView; }
     SignInView& getSignInView() { return signInView; }
+    SignUpView& getSignUpView() { return signUpView; }
 
     void next (const juce::String& outcome) override;
     void back() override;
@@ -36,11 +39,14 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
+    std::array<juce::Component*, 3> getPages();
+
     juce::String message;
     std::unique_ptr<juce::Drawable> logo;
     juce::Component* currentPage = nullptr;
     EmailView emailView;
     SignInView signInView;
+    SignUpView signUpView;
 
     JUCE_DECLARE_NON_COPYABLE (WelcomeView)
 };

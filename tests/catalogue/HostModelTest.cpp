@@ -78,6 +78,7 @@ TEST_F (HostModel, UnreadablePreferencesGiveTheirErrors)
         { folder.getChildFile ("missing.xml"), nullptr, "Config file doesn't exits." },
         { folder, nullptr, "Config file doesn't exits." },
         { folder.getChildFile ("broken.xml"), "<Preferences><versionInfo", "Failed to parse config file." },
+        { folder.getChildFile ("hanging.xml"), "<Preferences><??>e", "Failed to parse config file." },
         { folder.getChildFile ("plain.xml"), "<Preferences><other/></Preferences>", "Failed to get versionInfo." },
     };
 

@@ -130,15 +130,18 @@ TEST_F (LocalDatabase, MissingOrEmptyRecordsLoadNothing)
 
 TEST_F (LocalDatabase, UnreadableRecordIsKeptAsideRatherThanOverwritten)
 {
-    const auto broken = juce::String ("<easy version=\"0.2\"><assets><asset id=\"101\"");
-    writeRecord (broken);
-    PluginDatabase database (catalogue);
+    // The second record used to hang the reader for good.
+    for (const auto* broken : { "<easy version=\"0.2\"><assets><asset id=\"101\"", "<easy version=\"0.2\"><??>e" })
+    {
+        writeRecord (broken);
+        PluginDatabase database (catalogue);
 
-    EXPECT_EQ (database.getStoredVersion(), Version ({ 0, 0 }));
-    EXPECT_FALSE (database.needsMigration());
-    ASSERT_EQ (database.save(), "");
-    EXPECT_EQ (bytesOf (data.getChildFile ("plugins.xml.unreadable")), broken);
-    EXPECT_TRUE (juce::parseXML (PluginDatabase::getFile()) != nullptr);
+        EXPECT_EQ (database.getStoredVersion(), Version ({ 0, 0 }));
+        EXPECT_FALSE (database.needsMigration());
+        ASSERT_EQ (database.save(), "");
+        EXPECT_EQ (bytesOf (data.getChildFile ("plugins.xml.unreadable")), broken);
+        EXPECT_TRUE (juce::parseXML (PluginDatabase::getFile()) != nullptr);
+    }
 }
 
 class Migration : public LocalDatabase

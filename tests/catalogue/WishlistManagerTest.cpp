@@ -80,6 +80,23 @@ TEST_F (Wishlist, AddOfAnExistingIdKeepsOneEntryButSavesAndNotifies)
     wishlist.removeListener (&counter);
 }
 
+TEST_F (Wishlist, EmptyIdOrIdHoldingTheSeparatorIsNotStored)
+{
+    WishlistManager wishlist (file);
+    ChangeCounter counter;
+    wishlist.addListener (&counter);
+
+    wishlist.add ("101");
+    wishlist.add ("7|8");
+    wishlist.add ("");
+
+    EXPECT_EQ (wishlist.getIds(), juce::StringArray ({ "101" }));
+    EXPECT_EQ (WishlistManager (file).getIds(), juce::StringArray ({ "101" }));
+    EXPECT_EQ (bytesOf (file), "101");
+    EXPECT_EQ (counter.changes, 1);
+    wishlist.removeListener (&counter);
+}
+
 TEST_F (Wishlist, RemoveTakesEveryEqualEntryAndAnAbsentIdStillSaves)
 {
     ASSERT_TRUE (file.replaceWithText ("a|b|a|A", false, false, nullptr));

@@ -24,13 +24,15 @@ constexpr const char* databaseVariable = "ZENTROVA_CRASH_CHILD_DATABASE";
 constexpr const char* dsnVariable = "ZENTROVA_CRASH_CHILD_DSN";
 constexpr const char* childTestName = "CrashSignalChild.CrashesOnPurpose";
 
-void segmentationFault()
+// The faults below are the point of these tests: a sanitizer build lets them reach the program's
+// signal handler instead of reporting them itself.
+__attribute__ ((no_sanitize ("undefined"))) void segmentationFault()
 {
     volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
 }
 
-void divideByZero()
+__attribute__ ((no_sanitize ("undefined"))) void divideByZero()
 {
     volatile int zero = 0;
     volatile int result = 1 / zero;

@@ -1,9 +1,13 @@
 #include "service/ImageDecoder.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -56,6 +60,67 @@ TEST (ImageDecoder, DecodesPngAndJpeg)
     EXPECT_LT (fromJpeg.getPixelAt (3, 3).getRed(), 30);
 }
 
+/** An 8-bit PNG of the layout given, written by libpng, with every component varying. */
+std::string writePng (png_uint_32 format, int width, int height)
+{
+    png_image png;
+    std::memset (&png, 0, sizeof (png));
+    png.version = PNG_IMAGE_VERSION;
+    png.width = (png_uint_32) width;
+    png.height = (png_uint_32) height;
+    png.format = format;
+
+    const auto rowBytes = (size_t) PNG_IMAGE_ROW_STRIDE (png);
+    std::vector<unsigned char> pixels (PNG_IMAGE_SIZE (png));
+
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (unsigned char) ((i * 37 + i / rowBytes) % 256);
+
+    png_alloc_size_t size = 0;
+    png_image_write_get_memory_size (png, size, 0, pixels.data(), 0, nullptr);
+    std::string bytes (size, '\0');
+    EXPECT_NE (0, png_image_write_to_memory (&png, bytes.data(), &size, 0, pixels.data(), 0, nullptr));
+    bytes.resize (size);
+    return bytes;
+}
+
+TEST (ImageDecoder, PngPicturesMatchTheFrameworksLoaderAndKeepRgbWithoutAlpha)
+{
+    constexpr int width = 37, height = 11, tolerance = 1;
+    const std::vector<std::pair<const char*, png_uint_32>> layouts {
+        { "rgb", PNG_FORMAT_RGB },
+        { "rgba", PNG_FORMAT_RGBA },
+        { "grey", PNG_FORMAT_GRAY },
+        { "grey and alpha", PNG_FORMAT_GA },
+    };
+
+    for (const auto& [name, layout] : layouts)
+    {
+        const auto bytes = writePng (layout, width, height);
+        juce::MemoryInputStream input (bytes.data(), bytes.size(), false);
+        const auto expected = juce::PNGImageFormat().decodeImage (input);
+        const auto decoded = decode (bytes);
+
+        ASSERT_TRUE (expected.isValid()) << name;
+        ASSERT_TRUE (decoded.isValid()) << name;
+        EXPECT_EQ (decoded.getFormat(), (layout & PNG_FORMAT_FLAG_ALPHA) != 0 ? juce::Image::ARGB : juce::Image::RGB) << name;
+        EXPECT_EQ (decoded.getFormat(), expected.getFormat()) << name;
+        ASSERT_EQ (decoded.getBounds(), expected.getBounds()) << name;
+
+        for (int y = 0; y < height; ++y)
+        {
+            for (int x = 0; x < width; ++x)
+            {
+                const auto a = decoded.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+                ASSERT_LE (std::abs (a.getAlpha() - b.getAlpha()), tolerance) << name << " at " << x << "," << y;
+                ASSERT_LE (std::abs (a.getRed() - b.getRed()), tolerance) << name << " at " << x << "," << y;
+                ASSERT_LE (std::abs (a.getGreen() - b.getGreen()), tolerance) << name << " at " << x << "," << y;
+                ASSERT_LE (std::abs (a.getBlue() - b.getBlue()), tolerance) << name << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST (ImageDecoder, BrokenBytesGiveNoImageAndNeverCrash)
 {
     juce::PNGImageFormat png;
@@ -75,6 +140,13 @@ TEST (ImageDecoder, BrokenBytesGiveNoImageAndNeverCrash)
         { "jpeg marker only", std::string ("\xff\xd8", 2) },
         { "jpeg with damaged data", goodJpeg.substr (0, 20) + std::string (goodJpeg.size() - 20, '\x13') },
         { "png claiming a huge width", withPngWidth (goodPng, 100000) },
+        // Pictures in other formats are refused; the framework's GIF reader wrote past its buffer
+        // on the first and asked for gigabytes on the second.
+        { "gif with an lzw code size of 20",
+          std::string ("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x14\x03\xff\xff\xff\x00", 29) },
+        { "gif of 65535 by 65535", std::string ("GIF89a\xff\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\xff\xff\xff\xff\x00", 23) },
+        { "valid one-pixel gif",
+          std::string ("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;", 35) },
     };
 
     for (const auto& [name, bytes] : cases)

@@ -65,4 +65,35 @@ TEST (Settings, MissingOrCorruptFilesReadAsDefaultsAndCorruptOnesAreKept)
     juce::PropertiesFile broken (corrupt, Settings::createOptions());
     EXPECT_EQ (0, broken.getIntValue (Settings::launchCountKey, 0));
 }
+
+// The framework's parser hangs or reads past its buffer on some of these: they are set aside before
+// it sees them.
+TEST (Settings, FilesTheFrameworkCannotTakeAreSetAsideByteForByte)
+{
+    const auto folder = zentrova::test::makeTempFolder ("settings");
+    const std::string unreadable[] = {
+        "<PROPERTIES><??>e",
+        std::string ("<n>\xff", 4),
+        "<PROPERTIES><VALUE name=\"a\" val=\"1\"/><?pi x?>text</PROPERTIES>",
+        "<!DOCTYPE PROPERTIES [<!ENTITY e \"1\">]><PROPERTIES/>",
+        "<OTHER/>",
+    };
+
+    for (const auto& bytes : unreadable)
+    {
+        const auto file = folder.getChildFile ("Zentrova");
+        file.replaceWithData (bytes.data(), bytes.size());
+        Settings::setAsideIfUnreadable (file);
+
+        EXPECT_FALSE (file.exists()) << bytes;
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (file.getSiblingFile ("Zentrova.unreadable").loadFileAsData (kept)) << bytes;
+        EXPECT_EQ (bytes, kept.toString().toStdString());
+    }
+
+    const auto good = folder.getChildFile ("good");
+    good.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"launch_count\" val=\"3\"/>\n</PROPERTIES>\n");
+    Settings::setAsideIfUnreadable (good);
+    EXPECT_EQ (3, juce::PropertiesFile (good, Settings::createOptions()).getIntValue (Settings::launchCountKey));
+}
 }

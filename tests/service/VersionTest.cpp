@@ -46,4 +46,24 @@ TEST (Version, ParsesAndPrintsDottedText)
     EXPECT_EQ ("7.4.1", versionToString (parseVersion ("7.4.1")));
     EXPECT_TRUE (parseVersion ("").isEmpty());
 }
+
+// A component beyond the int range used to wrap to a negative number, written back as a text that
+// the next start refused.
+TEST (Version, ComponentsOutOfRangeGiveTheEmptyVersionAndEveryVersionReadsBackAsWritten)
+{
+    const std::pair<const char*, Version> cases[] = {
+        { "2147483647", { 2147483647 } },
+        { "1.02147483647", { 1, 2147483647 } },
+        { "2147483648", {} },
+        { "1.4294967297", {} },
+        { "3.99999999999999999999999.1", {} },
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        const auto version = parseVersion (text);
+        EXPECT_EQ (expected, version) << text;
+        EXPECT_EQ (version, parseVersion (versionToString (version))) << text;
+    }
+}
 }

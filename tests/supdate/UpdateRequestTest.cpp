@@ -87,6 +87,14 @@ TEST_F (UpdateRequestTest, AnErrorPageThatIsWellFormedXmlIsAFeedWithoutItems)
     EXPECT_TRUE (listener.items.empty());
 }
 
+TEST_F (UpdateRequestTest, AFeedThatWouldHangTheFrameworksParserIsNotXml)
+{
+    server.on ("GET", "/cast", FakeReply::text ("<rss><??>e", "application/xml"));
+    read ("/cast");
+
+    EXPECT_EQ (supdate::UpdateRequest::notXml, listener.status);
+}
+
 TEST_F (UpdateRequestTest, AReplyThatIsNotXmlIsReportedAndDiagnosed)
 {
     zentrova::test::CapturedDiagnostics diagnostics;

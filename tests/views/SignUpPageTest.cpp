@@ -1,0 +1,161 @@
+#include "platform/MachineFingerprint.h"
+#include "platform/MachineIdentifier.h"
+#include "platform/SystemInfo.h"
+#include "tests/support/ReplyGate.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/views/AccountTestSupport.h"
+#include "views/WelcomeView.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using zentrova::test::FakeReply;
+using zentrova::test::waitUntil;
+
+constexpr int webWaitMs = 30000;
+constexpr const char* lookupPath = "/v1/users/email/new@example.com";
+constexpr const char* registerPath = "/inapp/register";
+
+std::string redirectPage (const std::string& target)
+{
+    return "<html><body>Register<script>window.location.href = '" + target + "';</script></body></html>";
+}
+
+/** The wizard on the registration page of a new address, in a window of its own so that the
+    embedded browser can load. */
+class SignUpPageTest : public zentrova::test::AccountPagesTest
+{
+protected:
+    static void SetUpTestSuite() { zentrova::test::ignoreXErrors(); }
+
+    void SetUp() override
+    {
+        AccountPagesTest::SetUp();
+        server.on ("GET", lookupPath, FakeReply::json (R"({"message": "Not found"})", 404));
+        server.on ("GET", "/v1/user", FakeReply::json (R"({"first_name": "Nia", "email": "new@example.com"})"));
+        window.setBounds (0, 0, 1000, 800);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        wizard.reset();
+        window.removeFromDesktop();
+        AccountPagesTest::TearDown();
+    }
+
+    void reachRegistrationPage (const std::string& page)
+    {
+        server.on ("GET", registerPath, FakeReply::text (page, "text/html"));
+        showRegistrationPage();
+    }
+
+    void showRegistrationPage()
+    {
+        wizard = std::make_unique<WelcomeView> (user);
+        window.addAndMakeVisible (*wizard);
+        wizard->setBounds (window.getLocalBounds());
+        wizard->getEmailView().getEmailField().setText ("new@example.com");
+        click (wizard->getEmailView().getNextButton());
+        ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &signUp(); }));
+    }
+
+    SignUpView& signUp() { return wizard->getSignUpView(); }
+
+    std::string resultUrl (const std::string& query) const { return server.url() + "/inapp/register/done?" + query; }
+
+    juce::Component window;
+    std::unique_ptr<WelcomeView> wizard;
+};
+}
+
+TEST_F (SignUpPageTest, TheRegistrationPageCarriesTheMachineAndSignsTheNewUserIn)
+{
+    reachRegistrationPage (redirectPage (resultUrl ("jc=1&token=fresh-token&expires_in=3600")));
+    ASSERT_TRUE (waitUntil ([&] { return wizard->getParentComponent() == nullptr; }, webWaitMs));
+    EXPECT_TRUE (user->isSignedIn());
+    EXPECT_EQ (user->getToken(), "fresh-token");
+    EXPECT_GT (user->getExpiresAt(), juce::Time::currentTimeMillis() + 3500 * 1000);
+
+    const zentrova::test::RecordedRequest* page = nullptr;
+    const auto requests = server.requests();
+    for (const auto& request : requests)
+        if (request.path == registerPath)
+            page = &request;
+
+    ASSERT_NE (page, nullptr);
+    EXPECT_EQ (page->queryValue ("system_os"), "win64");
+    EXPECT_EQ (page->queryValue ("system_name"), SystemInfo::getComputerHostName().toStdString());
+    EXPECT_EQ (page->queryValue ("system_hash"), MachineFingerprint::get().toStdString());
+    EXPECT_EQ (page->queryValue ("system_id"), MachineIdentifier::get().toStdString());
+    EXPECT_EQ (page->queryValue ("email"), "new@example.com");
+}
+
+TEST_F (SignUpPageTest, ResultPagesEndTheFlow)
+{
+    struct Case
+    {
+        const char* query;
+        bool backToEmail;
+        const char* panel;   // empty: no error panel
+    };
+
+    const Case cases[] = {
+        { "je=user_cancelled", true, "" },
+        { "je=Email%20already%20taken", false, "Email already taken" },
+        { "jc=1&expires_in=3600", false, SignUpView::loginFailedText },
+        { "jc=1&token=t&expires_in=-5", false, SignUpView::loginFailedText },
+    };
+
+    reachRegistrationPage ("<html><body>Register</body></html>");
+    ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
+
+    for (const auto& c : cases)
+    {
+        if (wizard->getCurrentPage() != &signUp())
+        {
+            wizard->getEmailView().getEmailField().setText ("new@example.com");
+            click (wizard->getEmailView().getNextButton());
+            ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &signUp(); }));
+        }
+
+        ASSERT_TRUE (signUp().getBrowser()->handleInAppUrl (resultUrl (c.query))) << c.query;
+        EXPECT_EQ (wizard->getCurrentPage() == &wizard->getEmailView(), c.backToEmail) << c.query;
+        const juce::String panel (c.panel);
+        ASSERT_EQ (signUp().getErrorPanel() != nullptr, panel.isNotEmpty()) << c.query;
+        if (panel.isNotEmpty())
+        {
+            EXPECT_EQ (signUp().getErrorPanel()->getMessage(), panel);
+            EXPECT_FALSE (user->isSignedIn());
+            click (signUp().getErrorPanel()->getCloseButton());
+            EXPECT_EQ (wizard->getCurrentPage(), &wizard->getEmailView());
+        }
+    }
+}
+
+TEST_F (SignUpPageTest, TheLoadingCaptionShowsOnlyAfterAWhile)
+{
+    zentrova::test::ReplyGate gate;
+    server.on ("GET", registerPath, gate.hold (FakeReply::text ("<html><body>late</body></html>", "text/html")));
+    showRegistrationPage();
+
+    auto* overlay = signUp().getLoadingOverlay();
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_EQ (overlay->getCaption().getText(), "loading\n...");
+    EXPECT_FALSE (overlay->getCaption().isVisible());
+    ASSERT_TRUE (waitUntil ([&] { return overlay->getCaption().isVisible(); }));
+    shoot (*wizard, "wizard-register-loading");
+    gate.open();
+    ASSERT_TRUE (waitUntil ([&] { return signUp().getLoadingOverlay() == nullptr; }, webWaitMs));
+}
+
+TEST_F (SignUpPageTest, Gallery)
+{
+    reachRegistrationPage ("<html><body>Register</body></html>");
+    ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
+    ASSERT_TRUE (signUp().getBrowser()->handleInAppUrl (resultUrl ("je=Email%20already%20taken")));
+    EXPECT_FALSE (signUp().getBrowser()->isVisible());
+    shoot (*wizard, "wizard-register-error");
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "catalogue/OrderManager.h"
+#include "views/BrowserView.h"
+#include "views/CheckoutErrorComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** The overlay through which a purchase is completed: it asks the store to pay a new order, shows
+    the order's page in the embedded browser, follows the page's result, shows failures with a
+    button that ends the purchase, and hides when the order is closed. */
+class OrderView : public juce::Component,
+                  public OrderManagerListener,
+                  public BrowserView::Listener
+{
+public:
+    static constexpr const char* browsingErrorText = "Error occured when browsing.";
+    static constexpr const char* cancelledText = "Cancelled by user.";
+    static constexpr const char* cancelledByUser = "user_cancelled";
+
+    explicit OrderView (std::shared_ptr<OrderManager> orderManager);
+    ~OrderView() override;
+
+    void orderChanged (std::shared_ptr<Order> order, std::shared_ptr<Order> previous) override;
+    void orderFailed (std::shared_ptr<Order> order, juce::String message) override;
+    void orderClosed (std::shared_ptr<Order> order, juce::String message) override;
+
+    void browserStateChanged (int previousState, int newState) override;
+    void linkOpened (const juce::String& url) override;
+    void pageFinished (const juce::String& url) override;
+
+    void showOverlay();
+    void hideOverlay();
+    void showError (const juce::String& message);
+    void openOrderPage (const juce::URL& url);
+    void hideBrowser();
+    void cancelOrder();
+    void setForeignPage (bool foreign);
+    /** Whether the page lies outside the store: neither on the order page's host nor on the store's
+        domain or one of its subdomains. */
+    bool isForeignPage (const juce::String& url) const;
+
+    bool showsForeignPage() const { return foreignPage; }
+    BrowserView* getBrowser() const { return browser.get(); }
+    CheckoutErrorComponent* getErrorPanel() const { return errorPanel.get(); }
+    juce::TextButton& getCancelButton() { return cancelButton; }
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+
+private:
+    juce::TextButton cancelButton { "Cancel" };
+    bool foreignPage = false;
+    std::shared_ptr<OrderManager> orderManager;
+    std::unique_ptr<BrowserView> browser;
+    std::unique_ptr<CheckoutErrorComponent> errorPanel;
+
+    JUCE_DECLARE_NON_COPYABLE (OrderView)
+};
