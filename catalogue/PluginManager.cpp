@@ -98,7 +98,8 @@ void PluginManager::fetchRelated (std::shared_ptr<Plugin> asset)
         relatedRequest.reset();
     }
 
-    relatedRequest = endpoints::createRelatedAssetsRequest (asset->getId());
+    relatedAssetId = asset->getId();
+    relatedRequest = endpoints::createRelatedAssetsRequest (relatedAssetId);
     relatedRequest->addListener (this)->start();
 }
 
@@ -235,8 +236,9 @@ void PluginManager::requestFinished (std::shared_ptr<Request> request, std::shar
     }
     else if (request == relatedRequest)
     {
-        handleRelatedReply (*response);
+        // Dropped first: a listener may start the next related request while it hears this one.
         relatedRequest.reset();
+        handleRelatedReply (*response);
     }
     else if (assetRequests.contains (request))
     {
@@ -275,7 +277,13 @@ void PluginManager::handleRelatedReply (const Response& response)
             for (const auto& element : *elements)
                 ids.add (cataloguejson::readText (element[idKey]));
 
-    listeners.call ([&ids] (Listener& l) { l.relatedAssetsLoaded (ids); });
+    // A listener may ask again from inside the call, so the answer's asset is read first.
+    const auto assetId = relatedAssetId;
+    listeners.call ([&ids, &assetId] (Listener& l)
+    {
+        l.relatedAssetsLoaded (ids);
+        l.relatedAssetsLoadedFor (assetId, ids);
+    });
 }
 
 std::shared_ptr<Plugin> PluginManager::findShared (const Plugin* plugin) const

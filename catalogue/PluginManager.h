@@ -31,6 +31,9 @@ public:
         virtual void assetUninstalled (std::shared_ptr<Plugin>, Bundle*) {}
         /** The ids of the related assets of the last fetchRelated; empty after a failure. */
         virtual void relatedAssetsLoaded (juce::StringArray /*ids*/) {}
+        /** The same answer with the id of the asset it belongs to, for listeners that may have
+            been overtaken by another fetchRelated. */
+        virtual void relatedAssetsLoadedFor (const juce::String& /*assetId*/, juce::StringArray /*ids*/) {}
     };
 
     PluginManager();
@@ -87,6 +90,7 @@ private:
     juce::ListenerList<Listener> listeners;
     std::shared_ptr<Request> catalogueRequest;
     std::shared_ptr<Request> relatedRequest;
+    juce::String relatedAssetId;
     juce::Array<std::shared_ptr<Request>> assetRequests;
     juce::Array<std::shared_ptr<Plugin>> plugins;
     std::unordered_map<juce::String, std::shared_ptr<Plugin>> pluginsById;

@@ -1,0 +1,247 @@
+#include "catalogue/User.h"
+#include "catalogue/WishlistManager.h"
+#include "service/ServiceConfig.h"
+#include "tests/support/FakeKeyring.h"
+#include "tests/support/LoopbackPort.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/ui/StoreTestSupport.h"
+#include "ui/BadgeManager.h"
+#include "views/DetailView.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using zentrova::test::AssetSpec;
+using zentrova::test::FakeReply;
+using zentrova::test::waitUntil;
+
+constexpr int pageWidth = 1000;
+constexpr int pageHeight = 800;
+
+struct SelectionRecorder : public PluginSelector::Listener
+{
+    void pluginSelected (std::shared_ptr<Plugin> plugin) override { selected.add (plugin); }
+    juce::Array<std::shared_ptr<Plugin>> selected;
+};
+
+class DetailViewTest : public zentrova::test::StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        plugins = std::shared_ptr<PluginManager> (&catalogue, [] (PluginManager*) {});
+        user = std::make_shared<User> (plugins, std::make_unique<zentrova::test::FakeKeyring>());
+        wishlist = std::make_shared<WishlistManager> (zentrova::test::makeTempFolder ("wishlist").getChildFile ("wishlist.data"));
+    }
+
+    void TearDown() override
+    {
+        pages.clear();
+        StoreTest::TearDown();
+    }
+
+    static std::string ratingsPath (const juce::String& id) { return ("/v1/assets/" + id + "/ratings").toStdString(); }
+    static std::string relatedPath (const juce::String& id) { return ("/v1/assets/" + id + "/related").toStdString(); }
+
+    /** A rating written the given number of seconds ago, as the store sends it. */
+    static std::string ratingJson (const char* name, const char* text, juce::int64 ageSeconds)
+    {
+        const auto createdAt = juce::Time::currentTimeMillis() / 1000 - ageSeconds;
+        return R"({"user_first_name": ")" + std::string (name) + R"(", "description": ")" + text
+               + R"(", "created_at": )" + std::to_string (createdAt) + "}";
+    }
+
+    DetailView& open (const std::shared_ptr<Plugin>& asset)
+    {
+        auto* page = pages.add (new DetailView (asset, plugins, *applications, user, wishlist, badges, orders));
+        page->setSize (pageWidth, pageHeight);
+        return *page;
+    }
+
+    std::shared_ptr<PluginManager> plugins;
+    std::shared_ptr<User> user;
+    std::shared_ptr<WishlistManager> wishlist;
+    BadgeManager badges;
+    juce::OwnedArray<DetailView> pages;
+};
+
+juce::StringArray labelsOf (const DetailView& page)
+{
+    juce::StringArray labels;
+    for (const auto* row : page.getDetailRows())
+        labels.add (row->getLabel());
+    return labels;
+}
+
+juce::String valueOf (const DetailView& page, const juce::String& label)
+{
+    for (const auto* row : page.getDetailRows())
+        if (row->getLabel() == label)
+            return row->getValue();
+    return "<missing>";
+}
+}
+
+TEST_F (DetailViewTest, ShowsTheAssetAndAsksForItsRatingsAndRelatedAssets)
+{
+    AssetSpec spec { "a1" };
+    spec.tags = { "glitch", "neon" };
+    const auto asset = addAsset (spec);
+    auto& page = open (asset);
+
+    ASSERT_TRUE (waitUntil ([&] { return server.requests().size() >= 2 && ! page.isLoadingRatings(); }));
+    juce::StringArray paths;
+    for (const auto& request : server.requests())
+    {
+        paths.add (request.path);
+        if (request.path == ratingsPath ("a1"))
+            EXPECT_EQ (request.header ("authorization"), std::string ("Bearer ") + token);
+        if (request.path == relatedPath ("a1"))
+            EXPECT_EQ (request.queryValue ("page[size]"), "3");
+    }
+    EXPECT_TRUE (paths.contains (ratingsPath ("a1")));
+    EXPECT_TRUE (paths.contains (relatedPath ("a1")));
+
+    EXPECT_EQ (page.getTitleLabel().getText(), asset->getName());
+    EXPECT_EQ (page.getCreatorLink().getText(), "Mira Volt");
+    EXPECT_EQ (labelsOf (page).joinIntoString ("|"),
+               "Developer|Type|Parameters|Version|Release date|Last update|Available For|Minumum version|Size|Tags");
+    ASSERT_EQ (page.getTagLinks().size(), 2);
+    EXPECT_EQ (page.getTagLinks()[1]->getText(), "neon");
+
+    juce::StringArray headings;
+    for (const auto* section : page.getSections())
+        if (section->isVisible())
+            headings.add (section->getTitle());
+    EXPECT_EQ (headings.joinIntoString ("|"), "Description|Details|Comments");
+}
+
+TEST_F (DetailViewTest, AnAssetWithoutBundlesShowsEmptyVersionsAndNoSize)
+{
+    AssetSpec spec { "bare" };
+    spec.versions = {};
+    auto& page = open (addAsset (spec));
+
+    EXPECT_EQ (valueOf (page, "Version"), "");
+    EXPECT_EQ (valueOf (page, "Last update"), "");
+    EXPECT_EQ (valueOf (page, "Size"), "-");
+}
+
+TEST_F (DetailViewTest, RatingsBecomeCommentsOnlyWithStatus200)
+{
+    const auto body = R"({"data": [)" + ratingJson ("Ana", "Great look", 3 * 86400) + ","
+                      + ratingJson ("Bo", "Too dark", 3600) + "]}";
+
+    struct Case { int status; int comments; };
+    const Case cases[] = { { 200, 2 }, { 201, 0 }, { 500, 0 } };
+
+    for (const auto& c : cases)
+    {
+        server.on ("GET", ratingsPath ("r1"), FakeReply::json (body, c.status));
+        auto& page = open (addAsset ({ "r1" }));
+        ASSERT_TRUE (waitUntil ([&] { return ! page.isLoadingRatings(); }));
+        ASSERT_EQ (page.getComments().size(), c.comments) << c.status;
+
+        if (c.comments > 0)
+        {
+            EXPECT_EQ (page.getComments()[0]->getRating().userFirstName, "Ana");
+            EXPECT_EQ (page.getComments()[0]->getAgeText(), "3 days ago");
+            EXPECT_EQ (page.getComments()[1]->getAgeText(), "1 hr ago");
+            EXPECT_EQ (page.getComments()[1]->getEditor().getText(), "Too dark");
+            EXPECT_GT (page.getComments()[1]->getY(), page.getComments()[0]->getBottom());
+        }
+    }
+}
+
+TEST_F (DetailViewTest, NoConnectionLeavesTheCommentsEmpty)
+{
+    setenv ("ZENTROVA_API_URL", ("http://127.0.0.1:" + std::to_string (zentrova::test::unusedLoopbackPort())).c_str(), 1);
+    ServiceConfig::reloadFromEnvironment();
+    auto& page = open (addAsset ({ "off" }));
+
+    ASSERT_TRUE (waitUntil ([&] { return ! page.isLoadingRatings(); }));
+    EXPECT_TRUE (page.getComments().isEmpty());
+}
+
+TEST_F (DetailViewTest, TheCommentFormIsOnlyForAnOwnedAssetWithoutReview)
+{
+    const auto notOwned = addAsset ({ "n1" });
+    EXPECT_EQ (open (notOwned).getRatingView(), nullptr);
+
+    const auto owned = addAsset ({ "o1" });
+    owned->setOwned (true);
+    auto& page = open (owned);
+    ASSERT_NE (page.getRatingView(), nullptr);
+    EXPECT_TRUE (page.getRatingView()->isVisible());
+
+    // Bought while its page is open: the form appears.
+    auto& later = open (notOwned);
+    notOwned->setOwned (true);
+    EXPECT_NE (later.getRatingView(), nullptr);
+}
+
+TEST_F (DetailViewTest, BackAndRelatedTilesReportToTheShell)
+{
+    const auto other = addAsset ({ "rel-1" });
+    server.on ("GET", relatedPath ("main"), FakeReply::json (R"({"data": [{"id": "missing"}, {"id": "rel-1"}]})"));
+    auto& page = open (addAsset ({ "main" }));
+    SelectionRecorder recorder;
+    page.addListener (&recorder);
+    int backs = 0;
+    page.onBack = [&] { ++backs; };
+
+    ASSERT_TRUE (waitUntil ([&] { return page.hasRelatedAssets(); }));
+    EXPECT_TRUE (page.getSections()[2]->isVisible());
+    EXPECT_EQ (page.getRelatedTiles()[0]->getPlugin(), other);
+    EXPECT_EQ (page.getRelatedTiles()[1]->getPlugin(), nullptr);
+
+    page.getRelatedTiles()[0]->triggerClick();
+    page.getBackButton().triggerClick();
+    ASSERT_TRUE (waitUntil ([&] { return backs == 1 && recorder.selected.size() == 1; }));
+    EXPECT_EQ (recorder.selected[0], other);
+    page.removeListener (&recorder);
+}
+
+TEST_F (DetailViewTest, EachPageKeepsItsOwnRelatedListWhenAnotherOpensFirst)
+{
+    addAsset ({ "from-A" });
+    addAsset ({ "from-B" });
+    auto slow = FakeReply::json (R"({"data": [{"id": "from-A"}]})");
+    slow.stallAfter = 4;
+    server.on ("GET", relatedPath ("A"), slow);
+    server.on ("GET", relatedPath ("B"), FakeReply::json (R"({"data": [{"id": "from-B"}]})"));
+
+    auto& first = open (addAsset ({ "A" }));
+    ASSERT_TRUE (waitUntil ([&] { return server.stalled() == 1; }));
+    server.on ("GET", relatedPath ("A"), FakeReply::json (R"({"data": [{"id": "from-A"}]})"));
+    auto& second = open (addAsset ({ "B" }));
+    server.releaseStalls();
+
+    ASSERT_TRUE (waitUntil ([&] { return first.hasRelatedAssets() && second.hasRelatedAssets(); }));
+    EXPECT_EQ (first.getRelatedTiles()[0]->getPlugin()->getId(), "from-A");
+    EXPECT_EQ (second.getRelatedTiles()[0]->getPlugin()->getId(), "from-B");
+}
+
+TEST_F (DetailViewTest, GalleryPictures)
+{
+    server.on ("GET", ratingsPath ("g1"), FakeReply::json ("{\"data\": [" + ratingJson ("Ana", "Lovely colours, works live.", 20 * 86400) + "]}"));
+
+    AssetSpec spec { "g1" };
+    spec.tags = { "glitch", "neon", "retro" };
+    const auto owned = addAsset (spec);
+    owned->setOwned (true);
+    auto& ownedPage = open (owned);
+    ASSERT_TRUE (waitUntil ([&] { return ownedPage.getComments().size() == 1; }));
+    ownedPage.setSize (pageWidth, ownedPage.getContent().getHeight());
+    zentrova::test::saveToGallery (zentrova::test::render (ownedPage), "detail-owned-with-rating-form");
+
+    auto& notOwned = open (addAsset ({ "g2" }));
+    zentrova::test::saveToGallery (zentrova::test::render (notOwned), "detail-not-owned");
+
+    AssetSpec bare { "g3" };
+    bare.versions = {};
+    auto& noBundles = open (addAsset (bare));
+    zentrova::test::saveToGallery (zentrova::test::render (noBundles), "detail-no-bundles");
+}
