@@ -7,6 +7,7 @@
 #include "ui/PopupComponent.h"
 #include "ui/StopDialog.h"
 #include "ui/Tweener.h"
+#include "views/DetailView.h"
 #include "views/EditorView.h"
 #include "views/FeedbackView.h"
 #include "views/Frontpage.h"
@@ -108,7 +109,11 @@ MainComponent::~MainComponent()
     installedView->removeListener (this);
     sidebar->removeListener (this);
 
+    for (auto& page : detailViews)
+        page->removeListener (this);
+
     welcomeView.reset();
+    detailViews.clear();
     configureView.reset();
 }
 
@@ -136,7 +141,9 @@ void MainComponent::setContent (juce::Component* page)
 
     currentContent = page;
 
-    Zentrolytics::getInstance()->pageView (page->getName(), {});
+    const auto* detail = dynamic_cast<DetailView*> (page);
+    const auto url = detail != nullptr ? "/assets/" + page->getName() : juce::String();
+    Zentrolytics::getInstance()->pageView (page->getName(), url);
 
     page->setVisible (true);
     addAndMakeVisible (page, 0);
@@ -240,12 +247,32 @@ void MainComponent::clearSearchBoxForCatalogue()
 void MainComponent::clearHistory()
 {
     history.clear();
+
+    for (auto& page : detailViews)
+        page->removeListener (this);
+
+    detailViews.clear();
 }
 
 void MainComponent::pluginSelected (std::shared_ptr<Plugin> asset)
 {
     if (welcomeView != nullptr || asset == nullptr)
         return;
+
+    if (auto* detail = dynamic_cast<DetailView*> (currentContent); detail != nullptr && detail->getPlugin() == asset)
+        return;
+
+    if (currentContent != nullptr)
+        history.push_back (currentContent);
+
+    auto page = std::make_unique<DetailView> (asset, managers.plugins, managers.applications, managers.user,
+                                              managers.wishlist, managers.badges, *managers.orders);
+    page->setName (asset->getName());
+    page->onBack = [this] { back(); };
+    page->addListener (this);
+    auto* shown = page.get();
+    detailViews.push_back (std::move (page));
+    setContent (shown);
 }
 
 void MainComponent::configureViewClosed()
@@ -277,7 +304,7 @@ void MainComponent::buttonClicked (juce::Button*)
 
 bool MainComponent::isShowingDetail() const
 {
-    return false;
+    return dynamic_cast<DetailView*> (currentContent) != nullptr;
 }
 
 bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)

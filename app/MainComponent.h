@@ -99,6 +99,7 @@ private:
     OrderView* orderView = nullptr;
     juce::Component* currentContent = nullptr;
     std::vector<juce::Component*> history;
+    std::vector<std::unique_ptr<DetailView>> detailViews;
     std::unique_ptr<ConfigureView> configureView;
     std::unique_ptr<TopBar> topBar;
     std::unique_ptr<Sidebar> sidebar;

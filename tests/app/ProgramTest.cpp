@@ -101,6 +101,18 @@ private:
     juce::String hits;
 };
 
+/** A signed-in account as a previous run left it in the settings file (no keyring answers here). */
+void writeStoredSignIn (const juce::File& home)
+{
+    const auto expiry = juce::Time::currentTimeMillis() + 3600 * 1000;
+    const auto settings = home.getChildFile (".config").getChildFile ("Zentrova").getChildFile ("Zentrova");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                           "  <VALUE name=\"token\" val=\"stored-token\"/>\n"
+                                           "  <VALUE name=\"expires_at\" val=\"" + juce::String (expiry) + "\"/>\n"
+                                           "  <VALUE name=\"email\" val=\"ann@example.com\"/>\n</PROPERTIES>\n"));
+}
+
 void startAndWaitForCatalogue (ProgramRun& run, const std::function<int()>& catalogueRequests, int expected,
                                const juce::StringArray& arguments = {})
 {
@@ -132,13 +144,7 @@ TEST_F (ProgramTest, StartsSignedOutCountsItsLaunchesAndQuitsCleanlyOnTerm)
 
 TEST_F (ProgramTest, AStoredSignInIsRestoredAndTheCatalogueCarriesTheToken)
 {
-    const auto expiry = juce::Time::currentTimeMillis() + 3600 * 1000;
-    const auto settings = home.getChildFile (".config").getChildFile ("Zentrova").getChildFile ("Zentrova");
-    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
-    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                           "  <VALUE name=\"token\" val=\"stored-token\"/>\n"
-                                           "  <VALUE name=\"expires_at\" val=\"" + juce::String (expiry) + "\"/>\n"
-                                           "  <VALUE name=\"email\" val=\"ann@example.com\"/>\n</PROPERTIES>\n"));
+    writeStoredSignIn (home);
     server.on ("GET", "/v1/user", FakeReply::json (R"({"data": {"first_name": "Ann", "email": "ann@example.com"}})"));
 
     ProgramRun run (home, environment());
@@ -154,6 +160,8 @@ TEST_F (ProgramTest, AStoredSignInIsRestoredAndTheCatalogueCarriesTheToken)
 
 TEST_F (ProgramTest, ASecondStartHandsItsLinkToTheRunningProgramAndEnds)
 {
+    // Signed in, so no sign-in wizard stands in front of the asset's page.
+    writeStoredSignIn (home);
     ProgramRun first (home, environment());
     startAndWaitForCatalogue (first, [&] { return countRequests (cataloguePath); }, 1);
 
@@ -162,6 +170,8 @@ TEST_F (ProgramTest, ASecondStartHandsItsLinkToTheRunningProgramAndEnds)
     EXPECT_EQ (second.waitForExit (exitWaitMs), 0);
 
     ASSERT_TRUE (waitUntil ([&] { return first.readLog().contains (juce::String ("Anoher instance started, command=zentrova://assets/") + slug); }, startWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return analyticsText().contains ("%2Fassets%2Fkaleido-bloom"); }, startWaitMs))
+        << "the running program opened the asset's page";
     EXPECT_EQ (countOf (first.readLog(), "Initialize, command="), 1) << "the second start never initialised";
 
     first.signal (SIGTERM);
