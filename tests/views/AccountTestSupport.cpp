@@ -112,10 +112,15 @@ void AccountPagesTest::click (juce::Button& button)
         bool clicked = false;
     } witness;
 
+    // A click may close the panel that holds the button, and the button with it.
+    const juce::Component::SafePointer<juce::Button> safe (&button);
+    const auto text = button.getButtonText();
     button.addListener (&witness);
     button.triggerClick();
-    EXPECT_TRUE (waitUntil ([&] { return witness.clicked; })) << button.getButtonText();
-    button.removeListener (&witness);
+    EXPECT_TRUE (waitUntil ([&] { return witness.clicked; })) << text;
+
+    if (safe != nullptr)
+        safe->removeListener (&witness);
 }
 
 void AccountPagesTest::pressReturn (juce::TextEditor& field)
