@@ -240,7 +240,7 @@ TEST_F (OtherKinds, GoWhereTheUserSavesThem)
 
 TEST_F (OtherKinds, FailuresGiveTheirTexts)
 {
-    struct Case { std::vector<zentrova::test::ZipEntrySpec> entries; juce::File answer; const char* error; };
+    struct Case { std::vector<zentrova::test::ZipEntryRecipe> entries; juce::File answer; const char* error; };
     const Case cases[] = {
         { { { "Pack.dxv", "pack" } }, juce::File(), "Canceled by user." },
         { {}, saved, "Zip file doesn't contain any entries." },

@@ -12,7 +12,7 @@ constexpr int none = -1;
 constexpr const char* r6 = "resolume6_win64";
 constexpr const char* r7 = "resolume7_win64";
 
-struct BundleSpec
+struct BundleRow
 {
     const char* scope;
     const char* version;
@@ -23,13 +23,13 @@ struct BundleSpec
 struct ChoiceCase
 {
     const char* what;
-    std::vector<BundleSpec> bundles;
+    std::vector<BundleRow> bundles;
     const char* target;
     Version host;
     int best, installed, update;  ///< indexes into bundles, or none
 };
 
-std::shared_ptr<Plugin> makeAsset (const std::vector<BundleSpec>& rows)
+std::shared_ptr<Plugin> makeAsset (const std::vector<BundleRow>& rows)
 {
     auto plugin = std::make_shared<Plugin> ("a1");
 

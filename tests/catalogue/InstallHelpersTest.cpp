@@ -15,7 +15,7 @@
 using zentrova::test::makeTempFolder;
 using zentrova::test::treeOf;
 using zentrova::test::writeZip;
-using zentrova::test::ZipEntrySpec;
+using zentrova::test::ZipEntryRecipe;
 
 TEST (PathSafety, OnlyPlainComponentsPass)
 {
@@ -85,7 +85,7 @@ TEST_F (Unpacking, WritesEveryEntryWithItsFolders)
 
 TEST_F (Unpacking, UnsafeEntriesRefuseTheWholeArchiveBeforeAnythingIsWritten)
 {
-    struct Case { std::vector<ZipEntrySpec> entries; const char* why; };
+    struct Case { std::vector<ZipEntryRecipe> entries; const char* why; };
     const Case cases[] = {
         { { { "ok.txt", "fine" }, { "../escaped.txt", "bad" } }, "parent step" },
         { { { "ok.txt", "fine" }, { "a/../../escaped.txt", "bad" } }, "parent step inside" },

@@ -30,7 +30,7 @@ using zentrova::test::InstallRecorder;
 using zentrova::test::treeOf;
 using zentrova::test::waitUntil;
 using zentrova::test::writeHostConfig;
-using zentrova::test::ZipEntrySpec;
+using zentrova::test::ZipEntryRecipe;
 
 namespace
 {
@@ -55,12 +55,12 @@ juce::String nameTooLongToStage()
     return juce::String::repeatedString ("n", 240);
 }
 
-std::string archive (const std::vector<ZipEntrySpec>& entries)
+std::string archive (const std::vector<ZipEntryRecipe>& entries)
 {
     return zentrova::test::bytesOf (zentrova::test::makeZip (entries));
 }
 
-FakeReply zipReply (const std::vector<ZipEntrySpec>& entries)
+FakeReply zipReply (const std::vector<ZipEntryRecipe>& entries)
 {
     return FakeReply::text (archive (entries), "application/zip");
 }
@@ -132,7 +132,7 @@ protected:
     }
 
     /** The store answers the bundle's address with a redirect to a media address of its own origin. */
-    void serveRedirected (const juce::String& id, const juce::String& version, const std::vector<ZipEntrySpec>& entries)
+    void serveRedirected (const juce::String& id, const juce::String& version, const std::vector<ZipEntryRecipe>& entries)
     {
         const auto media = "/media/" + id + "-" + version + ".zip";
         server.on ("GET", ("/bundles/" + id + "/" + version).toStdString(), FakeReply::redirect (server.url() + media.toStdString()));
@@ -482,7 +482,7 @@ TEST_F (InstallRoad, HostileInputIsRefusedWithoutATraceOutsideOurFolders)
         const char* message;
     };
 
-    const auto zipOf = [] (std::vector<ZipEntrySpec> entries) { return [entries] (const FakeServer&) { return zipReply (entries); }; };
+    const auto zipOf = [] (std::vector<ZipEntryRecipe> entries) { return [entries] (const FakeServer&) { return zipReply (entries); }; };
     const Case cases[] = {
         { "parent step", "201", "plugin_effect", "a", zipOf ({ { "ok.dll", "x" }, { "../escape.dll", "x" } }), "Failed to unzip download." },
         { "absolute name", "202", "plugin_effect", "a", zipOf ({ { "/tmp/zentrova-escape.dll", "x" } }), "Failed to unzip download." },

@@ -39,7 +39,7 @@ void writeCommonFields (juce::MemoryOutputStream& out, const RawZipEntry& entry)
 }
 
 /** The builder records a link entry only from a real link on disk. */
-juce::File makeLink (const juce::File& folder, const ZipEntrySpec& entry, int index)
+juce::File makeLink (const juce::File& folder, const ZipEntryRecipe& entry, int index)
 {
     const auto link = folder.getChildFile ("link" + juce::String (index));
     juce::File::createSymbolicLink (link, entry.content, true);
@@ -47,7 +47,7 @@ juce::File makeLink (const juce::File& folder, const ZipEntrySpec& entry, int in
 }
 }
 
-juce::MemoryBlock makeZip (const std::vector<ZipEntrySpec>& entries)
+juce::MemoryBlock makeZip (const std::vector<ZipEntryRecipe>& entries)
 {
     const auto links = makeTempFolder ("zip-links");
     juce::ZipFile::Builder builder;
@@ -109,7 +109,7 @@ juce::MemoryBlock makeRawZip (const std::vector<RawZipEntry>& entries)
     return out.getMemoryBlock();
 }
 
-void writeZip (const juce::File& file, const std::vector<ZipEntrySpec>& entries)
+void writeZip (const juce::File& file, const std::vector<ZipEntryRecipe>& entries)
 {
     const auto data = makeZip (entries);
     file.replaceWithData (data.getData(), data.getSize());

@@ -8,7 +8,7 @@ namespace zentrova::test
 {
 /** One entry of a test archive. A link entry stores its content as the link's target, the way zip
     tools record symbolic links. */
-struct ZipEntrySpec
+struct ZipEntryRecipe
 {
     juce::String name;
     juce::String content;
@@ -28,10 +28,10 @@ struct RawZipEntry
 juce::MemoryBlock makeRawZip (const std::vector<RawZipEntry>& entries);
 
 /** Writes a zip archive with exactly these entry names, however hostile, and returns its bytes. */
-juce::MemoryBlock makeZip (const std::vector<ZipEntrySpec>& entries);
+juce::MemoryBlock makeZip (const std::vector<ZipEntryRecipe>& entries);
 
 /** Writes the archive into the file. */
-void writeZip (const juce::File& file, const std::vector<ZipEntrySpec>& entries);
+void writeZip (const juce::File& file, const std::vector<ZipEntryRecipe>& entries);
 
 /** The file's bytes as a string, for a fake server to send. */
 std::string bytesOf (const juce::MemoryBlock& data);

@@ -10,7 +10,7 @@
 
 namespace
 {
-using zentrova::test::AssetSpec;
+using zentrova::test::AssetRecipe;
 using zentrova::test::countAccentPixels;
 using zentrova::test::FakeReply;
 using zentrova::test::storeTarget6;
@@ -69,7 +69,7 @@ TEST_F (BuyButtonTest, LabelFollowsOwnershipInstallAndHost)
     struct Case
     {
         const char* name;
-        AssetSpec spec;
+        AssetRecipe recipe;
         bool owned;
         const char* installedVersion;   // nullptr: none installed
         int hostMajor;                  // 0: no host active
@@ -77,10 +77,10 @@ TEST_F (BuyButtonTest, LabelFollowsOwnershipInstallAndHost)
         bool enabled;
     };
 
-    const auto footage = [] { AssetSpec s { "f" }; s.type = "footage"; s.scopes = { "" }; return s; };
-    const auto twoVersions = [] { AssetSpec s { "u" }; s.versions = { "1.0", "2.0" }; return s; };
-    const auto only6 = [] { AssetSpec s { "six" }; s.scopes = { storeTarget6 }; return s; };
-    const auto free = [] { AssetSpec s { "free" }; s.price = 0; return s; };
+    const auto footage = [] { AssetRecipe s { "f" }; s.type = "footage"; s.scopes = { "" }; return s; };
+    const auto twoVersions = [] { AssetRecipe s { "u" }; s.versions = { "1.0", "2.0" }; return s; };
+    const auto only6 = [] { AssetRecipe s { "six" }; s.scopes = { storeTarget6 }; return s; };
+    const auto free = [] { AssetRecipe s { "free" }; s.price = 0; return s; };
 
     const Case cases[] = {
         { "price", { "p" }, false, nullptr, 7, "\xe2\x82\xac 4.99", true },
@@ -98,12 +98,12 @@ TEST_F (BuyButtonTest, LabelFollowsOwnershipInstallAndHost)
     for (const auto& c : cases)
     {
         activateHost (c.hostMajor);
-        const auto plugin = addAsset (c.spec);
+        const auto plugin = addAsset (c.recipe);
         plugin->setOwned (c.owned);
 
         if (c.installedVersion != nullptr)
-            plugin->findBundle (c.spec.scopes[0], parseVersion (c.installedVersion))
-                ->setInstallPath (getAppDataFolder().getChildFile ("placed-" + c.spec.id));
+            plugin->findBundle (c.recipe.scopes[0], parseVersion (c.installedVersion))
+                ->setInstallPath (getAppDataFolder().getChildFile ("placed-" + c.recipe.id));
 
         const auto button = makeButton (plugin);
         EXPECT_EQ (label (*button), juce::String::fromUTF8 (c.label)) << c.name;
@@ -258,10 +258,10 @@ TEST_F (BuyButtonTest, RemoveUninstallsOrWaitsForRunningHosts)
 
     for (const auto& c : cases)
     {
-        AssetSpec spec { juce::String ("r") + c.type + (c.hostRuns ? "1" : "0") };
-        spec.type = c.type;
-        serveBundle (spec.id, "1.0");
-        const auto plugin = addAsset (spec);
+        AssetRecipe recipe { juce::String ("r") + c.type + (c.hostRuns ? "1" : "0") };
+        recipe.type = c.type;
+        serveBundle (recipe.id, "1.0");
+        const auto plugin = addAsset (recipe);
         plugin->setOwned (true);
         const auto button = makeButton (plugin);
         installThrough (*button, plugin);

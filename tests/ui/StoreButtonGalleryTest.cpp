@@ -10,7 +10,7 @@
 
 namespace
 {
-using zentrova::test::AssetSpec;
+using zentrova::test::AssetRecipe;
 using zentrova::test::countAccentPixels;
 using zentrova::test::countNonBackgroundPixels;
 using zentrova::test::isAccent;
@@ -45,7 +45,7 @@ protected:
 
 TEST_F (StoreButtonGalleryTest, BuyButtonStates)
 {
-    AssetSpec only6 { "six" };
+    AssetRecipe only6 { "six" };
     only6.scopes = { storeTarget6 };
     BuyButton unavailable (addAsset (only6), *applications, orders);
     expectLabel (unavailable, "buy-button-unavailable", "Unavailable", false);
@@ -85,7 +85,7 @@ TEST_F (StoreButtonGalleryTest, BuyButtonStates)
     button.mouseEnter (event (button.getInnerButton()));
     expectLabel (button, "buy-button-remove-hover", "Remove", true);
 
-    AssetSpec footage { "f" };
+    AssetRecipe footage { "f" };
     footage.type = "footage";
     footage.scopes = { "" };
     const auto pack = addAsset (footage);
@@ -96,9 +96,9 @@ TEST_F (StoreButtonGalleryTest, BuyButtonStates)
 
 TEST_F (StoreButtonGalleryTest, TryButtonStates)
 {
-    AssetSpec spec { "t" };
-    spec.tryable = true;
-    const auto plugin = addAsset (spec);
+    AssetRecipe recipe { "t" };
+    recipe.tryable = true;
+    const auto plugin = addAsset (recipe);
     serveBundle ("t", "1.0");
     TryButton button (plugin, *applications);
 
@@ -120,9 +120,9 @@ namespace
 {
 TEST_F (StoreButtonGalleryTest, HostPopup)
 {
-    AssetSpec spec { "six" };
-    spec.scopes = { zentrova::test::storeTarget6 };
-    SelectApplicationPopup popup (addAsset (spec));
+    AssetRecipe recipe { "six" };
+    recipe.scopes = { zentrova::test::storeTarget6 };
+    SelectApplicationPopup popup (addAsset (recipe));
     popup.setBounds (0, 0, 800, 600);
     const auto picture = zentrova::test::render (popup, juce::Colours::white);
     zentrova::test::saveToGallery (picture, "select-application-popup");

@@ -11,54 +11,54 @@
 
 namespace zentrova::test
 {
-juce::var makeAssetJson (const AssetSpec& spec, const juce::String& baseUrl)
+juce::var makeAssetJson (const AssetRecipe& recipe, const juce::String& baseUrl)
 {
     auto* object = new juce::DynamicObject();
-    object->setProperty ("id", spec.id);
-    object->setProperty ("name", "Asset " + spec.id);
-    object->setProperty ("slug", "asset-" + spec.id);
-    object->setProperty ("type", spec.type);
-    object->setProperty ("type_display", spec.type.fromFirstOccurrenceOf ("_", false, false).toUpperCase());
-    object->setProperty ("price", spec.price);
-    object->setProperty ("description", spec.description);
-    object->setProperty ("is_tryable", spec.tryable);
-    object->setProperty ("category", spec.category);
-    object->setProperty ("sort", juce::String (spec.sort));
-    object->setProperty ("created_at", spec.createdAtSeconds);
-    object->setProperty ("thumbnail", spec.thumbnail);
-    object->setProperty ("sprite", spec.sprite);
+    object->setProperty ("id", recipe.id);
+    object->setProperty ("name", "Asset " + recipe.id);
+    object->setProperty ("slug", "asset-" + recipe.id);
+    object->setProperty ("type", recipe.type);
+    object->setProperty ("type_display", recipe.type.fromFirstOccurrenceOf ("_", false, false).toUpperCase());
+    object->setProperty ("price", recipe.price);
+    object->setProperty ("description", recipe.description);
+    object->setProperty ("is_tryable", recipe.tryable);
+    object->setProperty ("category", recipe.category);
+    object->setProperty ("sort", juce::String (recipe.sort));
+    object->setProperty ("created_at", recipe.createdAtSeconds);
+    object->setProperty ("thumbnail", recipe.thumbnail);
+    object->setProperty ("sprite", recipe.sprite);
 
     auto* author = new juce::DynamicObject();
-    author->setProperty ("name", spec.author);
+    author->setProperty ("name", recipe.author);
     object->setProperty ("author", juce::var (author));
 
     juce::Array<juce::var> tags;
-    for (const auto& tag : spec.tags)
+    for (const auto& tag : recipe.tags)
         tags.add (tag);
     object->setProperty ("tags", tags);
 
     juce::Array<juce::var> bundles;
-    for (const auto& version : spec.versions)
+    for (const auto& version : recipe.versions)
     {
         auto* bundle = new juce::DynamicObject();
         bundle->setProperty ("version", version);
         juce::Array<juce::var> scopes;
-        for (const auto& scope : spec.scopes)
+        for (const auto& scope : recipe.scopes)
             scopes.add (scope);
         bundle->setProperty ("scopes", scopes);
-        bundle->setProperty ("deployment_target", spec.minimumHost);
-        bundle->setProperty ("url", baseUrl + "/bundles/" + spec.id + "/" + version);
+        bundle->setProperty ("deployment_target", recipe.minimumHost);
+        bundle->setProperty ("url", baseUrl + "/bundles/" + recipe.id + "/" + version);
         bundles.add (juce::var (bundle));
     }
     object->setProperty ("bundels", bundles);
     return juce::var (object);
 }
 
-std::string makeCatalogueReply (const std::vector<AssetSpec>& specs, const juce::String& baseUrl)
+std::string makeCatalogueReply (const std::vector<AssetRecipe>& recipes, const juce::String& baseUrl)
 {
     juce::Array<juce::var> data;
-    for (const auto& spec : specs)
-        data.add (makeAssetJson (spec, baseUrl));
+    for (const auto& recipe : recipes)
+        data.add (makeAssetJson (recipe, baseUrl));
 
     auto* reply = new juce::DynamicObject();
     reply->setProperty ("data", data);
@@ -125,10 +125,10 @@ void StoreTest::activateHost (int majorVersion)
     applications->setActiveApplication (applications->getApplication (name));
 }
 
-std::shared_ptr<Plugin> StoreTest::addAsset (const AssetSpec& spec)
+std::shared_ptr<Plugin> StoreTest::addAsset (const AssetRecipe& recipe)
 {
-    auto plugin = catalogue.getOrCreatePlugin (spec.id).first;
-    plugin->parse (makeAssetJson (spec, server.url()));
+    auto plugin = catalogue.getOrCreatePlugin (recipe.id).first;
+    plugin->parse (makeAssetJson (recipe, server.url()));
     return plugin;
 }
 

@@ -16,7 +16,7 @@ constexpr const char* storeTarget7 = "resolume7_win64";
 constexpr const char* storeTarget6 = "resolume6_win64";
 
 /** One asset as the store's catalogue reply brings it. */
-struct AssetSpec
+struct AssetRecipe
 {
     juce::String id;
     juce::String type = "plugin_effect";
@@ -38,10 +38,10 @@ struct AssetSpec
 
 /** The store's JSON object for the asset; every bundle downloads from /bundles/<id>/<version> of
     the base URL. */
-juce::var makeAssetJson (const AssetSpec& spec, const juce::String& baseUrl);
+juce::var makeAssetJson (const AssetRecipe& recipe, const juce::String& baseUrl);
 
 /** A catalogue reply over the assets. */
-std::string makeCatalogueReply (const std::vector<AssetSpec>& specs, const juce::String& baseUrl);
+std::string makeCatalogueReply (const std::vector<AssetRecipe>& recipes, const juce::String& baseUrl);
 
 /** A fake store with hosts in Documents (Arena 7.2.1 active, Arena 6 beside it), a process table of
     our own, the catalogue, the order manager and the look and feel. Each test starts with no
@@ -57,7 +57,7 @@ protected:
     void TearDown() override;
 
     /** The asset in the catalogue, parsed from its JSON as a catalogue reply would. */
-    std::shared_ptr<Plugin> addAsset (const AssetSpec& spec);
+    std::shared_ptr<Plugin> addAsset (const AssetRecipe& recipe);
     /** Serves a small bundle archive for the asset's version. */
     void serveBundle (const juce::String& id, const juce::String& version, FakeReply reply);
     void serveBundle (const juce::String& id, const juce::String& version);

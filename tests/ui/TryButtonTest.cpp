@@ -11,7 +11,7 @@
 
 namespace
 {
-using zentrova::test::AssetSpec;
+using zentrova::test::AssetRecipe;
 using zentrova::test::FakeReply;
 using zentrova::test::storeTarget6;
 using zentrova::test::storeTarget7;
@@ -28,12 +28,12 @@ protected:
         StoreTest::TearDown();
     }
 
-    static AssetSpec tryable (const juce::String& id, const juce::String& type = "plugin_effect")
+    static AssetRecipe tryable (const juce::String& id, const juce::String& type = "plugin_effect")
     {
-        AssetSpec spec { id };
-        spec.type = type;
-        spec.tryable = true;
-        return spec;
+        AssetRecipe recipe { id };
+        recipe.type = type;
+        recipe.tryable = true;
+        return recipe;
     }
 
     static SelectApplicationPopup* shownPopup()
@@ -128,9 +128,9 @@ TEST_F (TryButtonTest, NoFittingBundleExplainsWhichHostTheAssetNeeds)
 
     for (const auto& c : cases)
     {
-        auto spec = tryable (c.name == juce::String ("generation 6 only") ? "six" : "mac");
-        spec.scopes = c.scopes;
-        const auto plugin = addAsset (spec);
+        auto recipe = tryable (c.name == juce::String ("generation 6 only") ? "six" : "mac");
+        recipe.scopes = c.scopes;
+        const auto plugin = addAsset (recipe);
         TryButton button (plugin, *applications);
 
         button.click();
@@ -147,7 +147,7 @@ TEST_F (TryButtonTest, NoFittingBundleExplainsWhichHostTheAssetNeeds)
         ASSERT_TRUE (waitUntil ([&] { return shownPopup() == nullptr; })) << c.name;
     }
 
-    AssetSpec both { "both" };
+    AssetRecipe both { "both" };
     both.scopes = { storeTarget6, storeTarget7, "resolume7_macOs" };
     EXPECT_EQ (SelectApplicationPopup::makeMessage (*addAsset (both)),
                "Asset both is only available for Resolume 6 and Resolume 7\n\nPlease install Resolume 6 or Resolume 7"
@@ -186,11 +186,11 @@ TEST_F (TryButtonTest, WireAssetsOnAnOlderHostAskFirstAndDecliningChangesNothing
 
     for (const auto& c : cases)
     {
-        auto spec = tryable (juce::String ("w") + juce::String (&c - cases), c.type);
-        spec.minimumHost = "7.4";
-        spec.price = c.free ? 0 : 499;
-        serveBundle (spec.id, "1.0");
-        const auto plugin = addAsset (spec);
+        auto recipe = tryable (juce::String ("w") + juce::String (&c - cases), c.type);
+        recipe.minimumHost = "7.4";
+        recipe.price = c.free ? 0 : 499;
+        serveBundle (recipe.id, "1.0");
+        const auto plugin = addAsset (recipe);
         plugin->setOwned (c.owned);
         FakePrompter prompter;
         prompter.answers = c.answers;

@@ -10,7 +10,7 @@
 
 namespace
 {
-using zentrova::test::AssetSpec;
+using zentrova::test::AssetRecipe;
 using zentrova::test::storeTarget6;
 using zentrova::test::storeTarget7;
 
@@ -28,12 +28,12 @@ protected:
     std::shared_ptr<Plugin> asset (const juce::String& id, const juce::String& type, const juce::String& name,
                                    const juce::StringArray& tags, const juce::String& author)
     {
-        AssetSpec spec { id };
-        spec.type = type;
-        spec.tags = tags;
-        spec.author = author;
-        auto plugin = addAsset (spec);
-        auto json = zentrova::test::makeAssetJson (spec, server.url());
+        AssetRecipe recipe { id };
+        recipe.type = type;
+        recipe.tags = tags;
+        recipe.author = author;
+        auto plugin = addAsset (recipe);
+        auto json = zentrova::test::makeAssetJson (recipe, server.url());
         json.getDynamicObject()->setProperty ("name", name);
         plugin->parse (json);
         return plugin;
@@ -87,33 +87,33 @@ TEST_F (CatalogueRulesTest, OrderRulesEachDecideAlone)
     struct Case
     {
         const char* rule;
-        std::function<void (AssetSpec&, AssetSpec&)> specs;
+        std::function<void (AssetRecipe&, AssetRecipe&)> recipes;
         std::function<void (Plugin&, Plugin&)> state;
     };
 
     // By default every later rule favours the second asset: a larger sort value, a later creation and
     // the smaller id. So only the rule of the case can put the first one ahead.
     const auto none = [] (Plugin&, Plugin&) {};
-    const auto same = [] (AssetSpec&, AssetSpec&) {};
+    const auto same = [] (AssetRecipe&, AssetRecipe&) {};
     const Case cases[] = {
         { "not owned first", same, [] (Plugin&, Plugin& second) { second.setOwned (true); } },
-        { "with a picture first", [] (AssetSpec& first, AssetSpec&) { first.thumbnail = "https://m.example/t.png"; }, none },
+        { "with a picture first", [] (AssetRecipe& first, AssetRecipe&) { first.thumbnail = "https://m.example/t.png"; }, none },
         { "installed plug-in first", same, [] (Plugin& first, Plugin&)
           { first.getBundles()[0]->setInstallPath (getAppDataFolder().getChildFile ("placed")); } },
-        { "with a bundle for the host first", [] (AssetSpec&, AssetSpec& second) { second.scopes = { storeTarget6 }; }, none },
-        { "larger sort first", [] (AssetSpec& first, AssetSpec&) { first.sort = 5; }, none },
-        { "newer first", [] (AssetSpec& first, AssetSpec& second) { second.sort = 0; first.createdAtSeconds = 200; }, none },
-        { "otherwise by id", [] (AssetSpec& first, AssetSpec& second)
+        { "with a bundle for the host first", [] (AssetRecipe&, AssetRecipe& second) { second.scopes = { storeTarget6 }; }, none },
+        { "larger sort first", [] (AssetRecipe& first, AssetRecipe&) { first.sort = 5; }, none },
+        { "newer first", [] (AssetRecipe& first, AssetRecipe& second) { second.sort = 0; first.createdAtSeconds = 200; }, none },
+        { "otherwise by id", [] (AssetRecipe& first, AssetRecipe& second)
           { second.sort = 0; second.createdAtSeconds = 0; std::swap (first.id, second.id); }, none },
     };
 
     for (const auto& c : cases)
     {
         const auto prefix = juce::String (&c - cases);
-        AssetSpec first { prefix + "b" }, second { prefix + "a" };
+        AssetRecipe first { prefix + "b" }, second { prefix + "a" };
         second.sort = 1;
         second.createdAtSeconds = 100;
-        c.specs (first, second);
+        c.recipes (first, second);
 
         const auto a = addAsset (first);
         const auto b = addAsset (second);
@@ -129,7 +129,7 @@ TEST_F (CatalogueRulesTest, OrderIsTheSameWhateverTheInputOrder)
 {
     // Installed plug-in (sort 1), plug-in not installed (sort 3) and footage (sort 2): compared only
     // between plug-ins, installation made a cycle with the sort value.
-    AssetSpec installed { "p-installed" }, notInstalled { "p-plain" }, footage { "footage" };
+    AssetRecipe installed { "p-installed" }, notInstalled { "p-plain" }, footage { "footage" };
     installed.sort = 1;
     notInstalled.sort = 3;
     footage.type = "footage";
@@ -141,13 +141,13 @@ TEST_F (CatalogueRulesTest, OrderIsTheSameWhateverTheInputOrder)
 
     for (int i = 0; i < 12; ++i)
     {
-        AssetSpec spec { "x" + juce::String (i) };
-        spec.type = i % 3 == 0 ? "footage" : i % 3 == 1 ? "wire_effect" : "plugin_mixer";
-        spec.sort = i % 4;
-        spec.createdAtSeconds = i % 2;
-        spec.thumbnail = i % 5 == 0 ? "https://m.example/t.png" : "";
-        spec.scopes = { i % 6 == 0 ? storeTarget6 : storeTarget7 };
-        const auto plugin = addAsset (spec);
+        AssetRecipe recipe { "x" + juce::String (i) };
+        recipe.type = i % 3 == 0 ? "footage" : i % 3 == 1 ? "wire_effect" : "plugin_mixer";
+        recipe.sort = i % 4;
+        recipe.createdAtSeconds = i % 2;
+        recipe.thumbnail = i % 5 == 0 ? "https://m.example/t.png" : "";
+        recipe.scopes = { i % 6 == 0 ? storeTarget6 : storeTarget7 };
+        const auto plugin = addAsset (recipe);
         plugin->setOwned (i % 7 == 0);
         if (i % 3 == 2)
             install (plugin);

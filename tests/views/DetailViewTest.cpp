@@ -12,7 +12,7 @@
 
 namespace
 {
-using zentrova::test::AssetSpec;
+using zentrova::test::AssetRecipe;
 using zentrova::test::FakeReply;
 using zentrova::test::waitUntil;
 
@@ -86,9 +86,9 @@ juce::String valueOf (const DetailView& page, const juce::String& label)
 
 TEST_F (DetailViewTest, ShowsTheAssetAndAsksForItsRatingsAndRelatedAssets)
 {
-    AssetSpec spec { "a1" };
-    spec.tags = { "glitch", "neon" };
-    const auto asset = addAsset (spec);
+    AssetRecipe recipe { "a1" };
+    recipe.tags = { "glitch", "neon" };
+    const auto asset = addAsset (recipe);
     auto& page = open (asset);
 
     ASSERT_TRUE (waitUntil ([&] { return server.requests().size() >= 2 && ! page.isLoadingRatings(); }));
@@ -120,9 +120,9 @@ TEST_F (DetailViewTest, ShowsTheAssetAndAsksForItsRatingsAndRelatedAssets)
 
 TEST_F (DetailViewTest, AnAssetWithoutBundlesShowsEmptyVersionsAndNoSize)
 {
-    AssetSpec spec { "bare" };
-    spec.versions = {};
-    auto& page = open (addAsset (spec));
+    AssetRecipe recipe { "bare" };
+    recipe.versions = {};
+    auto& page = open (addAsset (recipe));
 
     EXPECT_EQ (valueOf (page, "Version"), "");
     EXPECT_EQ (valueOf (page, "Last update"), "");
@@ -228,9 +228,9 @@ TEST_F (DetailViewTest, GalleryPictures)
 {
     server.on ("GET", ratingsPath ("g1"), FakeReply::json ("{\"data\": [" + ratingJson ("Ana", "Lovely colours, works live.", 20 * 86400) + "]}"));
 
-    AssetSpec spec { "g1" };
-    spec.tags = { "glitch", "neon", "retro" };
-    const auto owned = addAsset (spec);
+    AssetRecipe recipe { "g1" };
+    recipe.tags = { "glitch", "neon", "retro" };
+    const auto owned = addAsset (recipe);
     owned->setOwned (true);
     auto& ownedPage = open (owned);
     ASSERT_TRUE (waitUntil ([&] { return ownedPage.getComments().size() == 1; }));
@@ -240,7 +240,7 @@ TEST_F (DetailViewTest, GalleryPictures)
     auto& notOwned = open (addAsset ({ "g2" }));
     zentrova::test::saveToGallery (zentrova::test::render (notOwned), "detail-not-owned");
 
-    AssetSpec bare { "g3" };
+    AssetRecipe bare { "g3" };
     bare.versions = {};
     auto& noBundles = open (addAsset (bare));
     zentrova::test::saveToGallery (zentrova::test::render (noBundles), "detail-no-bundles");

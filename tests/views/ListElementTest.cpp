@@ -9,7 +9,7 @@
 
 namespace
 {
-using zentrova::test::AssetSpec;
+using zentrova::test::AssetRecipe;
 using zentrova::test::countAccentPixels;
 using zentrova::test::FakeReply;
 using zentrova::test::isNear;
@@ -53,11 +53,11 @@ protected:
         return tile;
     }
 
-    AssetSpec pictured (const juce::String& id)
+    AssetRecipe pictured (const juce::String& id)
     {
-        AssetSpec spec { id };
-        spec.thumbnail = juce::String (server.url()) + "/img/thumb.png";
-        return spec;
+        AssetRecipe recipe { id };
+        recipe.thumbnail = juce::String (server.url()) + "/img/thumb.png";
+        return recipe;
     }
 
     void loadBadges()
@@ -91,16 +91,16 @@ TEST_F (ListElementTest, TextsAndPriceWordFollowOwnershipInstallAndHost)
     struct Case
     {
         const char* name;
-        AssetSpec spec;
+        AssetRecipe recipe;
         bool owned;
         bool installed;
         int hostMajor;
         const char* price;
     };
 
-    const auto free = [] { AssetSpec s { "free" }; s.price = 0; return s; };
-    const auto only6 = [] { AssetSpec s { "six" }; s.scopes = { zentrova::test::storeTarget6 }; return s; };
-    const auto anyHost = [] { AssetSpec s { "any" }; s.scopes = { "" }; return s; };
+    const auto free = [] { AssetRecipe s { "free" }; s.price = 0; return s; };
+    const auto only6 = [] { AssetRecipe s { "six" }; s.scopes = { zentrova::test::storeTarget6 }; return s; };
+    const auto anyHost = [] { AssetRecipe s { "any" }; s.scopes = { "" }; return s; };
 
     const Case cases[] = {
         { "price", { "p" }, false, false, 7, "\xe2\x82\xac 4.99" },
@@ -115,7 +115,7 @@ TEST_F (ListElementTest, TextsAndPriceWordFollowOwnershipInstallAndHost)
     for (const auto& c : cases)
     {
         activateHost (c.hostMajor);
-        const auto plugin = addAsset (c.spec);
+        const auto plugin = addAsset (c.recipe);
         plugin->setOwned (c.owned);
 
         if (c.installed)
@@ -125,7 +125,7 @@ TEST_F (ListElementTest, TextsAndPriceWordFollowOwnershipInstallAndHost)
         tile->setPlugin (plugin, false);
 
         EXPECT_EQ (tile->getPriceLabel().getText(), juce::String::fromUTF8 (c.price)) << c.name;
-        EXPECT_EQ (tile->getTitleLabel().getText(), "Asset " + c.spec.id) << c.name;
+        EXPECT_EQ (tile->getTitleLabel().getText(), "Asset " + c.recipe.id) << c.name;
         EXPECT_EQ (tile->getAuthorLabel().getText(), "By: Mira Volt") << c.name;
         EXPECT_EQ (tile->getTypeLabel().getText(), "EFFECT") << c.name;
     }
@@ -157,9 +157,9 @@ TEST_F (ListElementTest, BindingLoadsImagesOnceAndFollowsOnlyTheBoundAsset)
 
 TEST_F (ListElementTest, TheFirstTagWithABadgeShowsAndStays)
 {
-    AssetSpec spec { "b" };
-    spec.tags = { "plain", "hot", "new" };
-    const auto plugin = addAsset (spec);
+    AssetRecipe recipe { "b" };
+    recipe.tags = { "plain", "hot", "new" };
+    const auto plugin = addAsset (recipe);
     const auto tile = makeTile();
     tile->setPlugin (plugin, false);
     EXPECT_EQ (tile->getBadge(), nullptr);
@@ -197,10 +197,10 @@ TEST_F (ListElementTest, HoverStripOnlyForFullTilesOfAssetsThatCanBeBought)
 
     for (const auto& c : cases)
     {
-        AssetSpec spec { c.name };
+        AssetRecipe recipe { c.name };
         if (c.only6)
-            spec.scopes = { zentrova::test::storeTarget6 };
-        const auto plugin = addAsset (spec);
+            recipe.scopes = { zentrova::test::storeTarget6 };
+        const auto plugin = addAsset (recipe);
         if (c.installed)
             plugin->getBundles()[0]->setInstallPath (getAppDataFolder().getChildFile ("placed"));
 

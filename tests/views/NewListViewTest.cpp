@@ -10,7 +10,7 @@
 
 namespace
 {
-using zentrova::test::AssetSpec;
+using zentrova::test::AssetRecipe;
 using zentrova::test::FakeReply;
 using zentrova::test::waitUntil;
 
@@ -49,25 +49,25 @@ protected:
 
     /** Assets a0, a1, ... with pictures and tags; the later the index, the smaller the sort value, so
         the grid shows them in index order. */
-    std::vector<AssetSpec> specs (int count, const std::function<void (AssetSpec&, int)>& adjust = {})
+    std::vector<AssetRecipe> recipes (int count, const std::function<void (AssetRecipe&, int)>& adjust = {})
     {
-        std::vector<AssetSpec> list;
+        std::vector<AssetRecipe> list;
 
         for (int i = 0; i < count; ++i)
         {
-            AssetSpec spec { "a" + juce::String (i) };
-            spec.sort = count - i;
-            spec.thumbnail = juce::String (server.url()) + "/img/thumb.png?i=" + juce::String (i);
-            spec.tags = { "tag" + juce::String (i % 7) };
+            AssetRecipe recipe { "a" + juce::String (i) };
+            recipe.sort = count - i;
+            recipe.thumbnail = juce::String (server.url()) + "/img/thumb.png?i=" + juce::String (i);
+            recipe.tags = { "tag" + juce::String (i % 7) };
             if (adjust)
-                adjust (spec, i);
-            list.push_back (spec);
+                adjust (recipe, i);
+            list.push_back (recipe);
         }
 
         return list;
     }
 
-    void serveCatalogue (const std::vector<AssetSpec>& list, int status = 200)
+    void serveCatalogue (const std::vector<AssetRecipe>& list, int status = 200)
     {
         server.on ("GET", catalogueRoute, FakeReply::json (zentrova::test::makeCatalogueReply (list, server.url()), status));
     }
@@ -97,7 +97,7 @@ protected:
     }
 
     /** Loads the catalogue into a new view and waits until the tiles are laid out. */
-    void load (const std::vector<AssetSpec>& list)
+    void load (const std::vector<AssetRecipe>& list)
     {
         serveCatalogue (list);
         makeView();
@@ -176,7 +176,7 @@ TEST_F (NewListViewTest, AFailedLoadOffersTryAgainWhichFillsTheGrid)
     EXPECT_TRUE (view->getRetryButton().isVisible());
     view->setMode (NewListView::browse);
 
-    serveCatalogue (specs (4));
+    serveCatalogue (recipes (4));
     view->getRetryButton().triggerClick();
     ASSERT_TRUE (waitUntil ([&] { return catalogueRequests() == 2 && ! catalogue.isLoading(); }));
     settle();
@@ -190,7 +190,7 @@ TEST_F (NewListViewTest, AFailedLoadOffersTryAgainWhichFillsTheGrid)
 
 TEST_F (NewListViewTest, ALoadWithoutDescribedAssetsKeepsLoading)
 {
-    load (specs (3, [] (AssetSpec& spec, int) { spec.description = {}; }));
+    load (recipes (3, [] (AssetRecipe& recipe, int) { recipe.description = {}; }));
 
     EXPECT_TRUE (view->getShownPlugins().isEmpty());
     EXPECT_TRUE (view->getStatusLabel().isVisible());
@@ -200,11 +200,11 @@ TEST_F (NewListViewTest, ALoadWithoutDescribedAssetsKeepsLoading)
 
 TEST_F (NewListViewTest, ModesShowTheirAssetsAndTheWishlistFollowsAtOnce)
 {
-    load (specs (9, [] (AssetSpec& spec, int i)
+    load (recipes (9, [] (AssetRecipe& recipe, int i)
     {
-        spec.category = i % 3 == 0 ? "playground" : "effects";
+        recipe.category = i % 3 == 0 ? "playground" : "effects";
         if (i == 8)
-            spec.description = {};
+            recipe.description = {};
     }));
 
     EXPECT_EQ (view->getShownPlugins().size(), 8);   // the one without a description is left out
@@ -229,7 +229,7 @@ TEST_F (NewListViewTest, ModesShowTheirAssetsAndTheWishlistFollowsAtOnce)
 
 TEST_F (NewListViewTest, SearchFiltersThroughTheBoxAndSuggestsTagsWhenNothingIsFound)
 {
-    load (specs (12, [] (AssetSpec& spec, int i) { spec.type = i < 2 ? "plugin_effect" : "footage"; }));
+    load (recipes (12, [] (AssetRecipe& recipe, int i) { recipe.type = i < 2 ? "plugin_effect" : "footage"; }));
     view->getScrollBar().setCurrentRangeStart (0.3);
 
     type ("EFFECT");
@@ -273,7 +273,7 @@ TEST_F (NewListViewTest, SearchFiltersThroughTheBoxAndSuggestsTagsWhenNothingIsF
 
 TEST_F (NewListViewTest, AFixedPoolIsReboundAsTheGridScrollsAndOnlyTilesInViewLoadPictures)
 {
-    load (specs (60));
+    load (recipes (60));
     ASSERT_TRUE (view->getScrollBar().isVisible());
     EXPECT_EQ (view->getTiles().size(), NewListView::poolSize);
 
@@ -310,7 +310,7 @@ TEST_F (NewListViewTest, AFixedPoolIsReboundAsTheGridScrollsAndOnlyTilesInViewLo
 
 TEST_F (NewListViewTest, ClickingATilePicksItsAsset)
 {
-    load (specs (5));
+    load (recipes (5));
     view->getTiles()[4]->triggerClick();
     ASSERT_TRUE (waitUntil ([&] { return ! picks.picked.isEmpty(); }));
     EXPECT_EQ (picks.picked, juce::StringArray ("a1"));
@@ -318,7 +318,7 @@ TEST_F (NewListViewTest, ClickingATilePicksItsAsset)
 
 TEST_F (NewListViewTest, DegenerateSizesLayOutWithoutFaults)
 {
-    load (specs (30));
+    load (recipes (30));
 
     for (const auto& size : { juce::Point<int> (0, 0), { 1, 1 }, { 179, 184 }, { 200, 300 }, { 181, 186 }, { viewWidth, viewHeight } })
     {
@@ -360,7 +360,7 @@ TEST_F (NewListViewTest, Gallery)
     const auto failed = shoot ("failed");
     EXPECT_GT (zentrova::test::countAccentPixels (failed, view->getRetryButton().getBounds()), 100);
 
-    load (specs (40, [] (AssetSpec& spec, int i) { spec.category = i < 4 ? "playground" : ""; }));
+    load (recipes (40, [] (AssetRecipe& recipe, int i) { recipe.category = i < 4 ? "playground" : ""; }));
     ASSERT_TRUE (waitUntil ([&] { return picturesShown(); }));
     const auto browse = shoot ("browse");
     const auto bar = view->getScrollBar().getBounds();

@@ -6,7 +6,7 @@
 
 namespace
 {
-using zentrova::test::AssetSpec;
+using zentrova::test::AssetRecipe;
 
 /** Takes the assets whose description is not empty and writes down every call. */
 class RecordingList : public PluginList
@@ -33,11 +33,11 @@ public:
 class PluginListTest : public zentrova::test::StoreTest
 {
 protected:
-    AssetSpec described (const juce::String& id, const juce::String& description)
+    AssetRecipe described (const juce::String& id, const juce::String& description)
     {
-        AssetSpec spec { id };
-        spec.description = description;
-        return spec;
+        AssetRecipe recipe { id };
+        recipe.description = description;
+        return recipe;
     }
 };
 

@@ -20,7 +20,7 @@ constexpr const char* target7 = "resolume7_win64";
 constexpr const char* target6 = "resolume6_win64";
 
 /** One asset of the fixture catalogue. */
-struct AssetSpec
+struct AssetRecipe
 {
     const char* id;
     const char* name;
@@ -65,16 +65,16 @@ protected:
         return hooks;
     }
 
-    void makeCatalogue (const std::vector<AssetSpec>& specs)
+    void makeCatalogue (const std::vector<AssetRecipe>& recipes)
     {
         juce::Array<juce::var> data;
-        for (const auto& spec : specs)
+        for (const auto& recipe : recipes)
         {
             auto* element = new juce::DynamicObject();
-            element->setProperty ("id", spec.id);
-            element->setProperty ("name", spec.name);
-            element->setProperty ("type", spec.type);
-            element->setProperty ("description", spec.description);
+            element->setProperty ("id", recipe.id);
+            element->setProperty ("name", recipe.name);
+            element->setProperty ("type", recipe.type);
+            element->setProperty ("description", recipe.description);
             data.add (juce::var (element));
         }
 
@@ -82,13 +82,13 @@ protected:
         reply->setProperty ("data", data);
         plugins->mergeCatalogue (juce::var (reply));
 
-        for (const auto& spec : specs)
+        for (const auto& recipe : recipes)
         {
-            auto asset = plugins->getOrCreatePlugin (spec.id).first;
-            asset->setOwned (spec.owned);
-            auto bundle = asset->getOrCreateBundle (spec.scope, parseVersion ("1.2.0"));
-            if (spec.installed)
-                bundle->setInstallPath (zentrova::test::makeTempFolder (spec.id));
+            auto asset = plugins->getOrCreatePlugin (recipe.id).first;
+            asset->setOwned (recipe.owned);
+            auto bundle = asset->getOrCreateBundle (recipe.scope, parseVersion ("1.2.0"));
+            if (recipe.installed)
+                bundle->setInstallPath (zentrova::test::makeTempFolder (recipe.id));
         }
     }
 
@@ -133,7 +133,7 @@ protected:
     std::unique_ptr<UpdateManager> updates;
 };
 
-const std::vector<AssetSpec> catalogue = {
+const std::vector<AssetRecipe> catalogue = {
     { "1", "beta", "plugin_effect", true, target7, true, "Warps" },
     { "2", "Alpha", "plugin_source", true, "", true, "Colours" },
     { "3", "zoom", "wire_mixer", false, target7, true, "Tries" },
