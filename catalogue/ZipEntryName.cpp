@@ -1,16 +1,12 @@
 #include "catalogue/ZipEntryName.h"
 
+#include "platform/Utf8Text.h"
+
 #include <cstring>
 
 namespace
 {
 constexpr juce::uint8 firstNonAscii = 0x80;
-constexpr juce::juce_wchar maxCodePoint = 0x10ffff;
-constexpr juce::juce_wchar firstSurrogate = 0xd800;
-constexpr juce::juce_wchar lastSurrogate = 0xdfff;
-constexpr juce::uint8 continuationMask = 0xc0;
-constexpr juce::uint8 continuationTag = 0x80;
-constexpr int continuationBits = 6;
 
 /** Characters of code page 437 for the bytes 0x80 to 0xff. */
 constexpr juce::juce_wchar codePage437High[] = {
@@ -32,21 +28,6 @@ constexpr juce::juce_wchar codePage437High[] = {
     0x00b0, 0x2219, 0x00b7, 0x221a, 0x207f, 0x00b2, 0x25a0, 0x00a0,
 };
 
-struct LeadByte
-{
-    juce::uint8 mask;
-    juce::uint8 tag;
-    int continuations;
-    juce::juce_wchar smallest;
-};
-
-/** The lead bytes of two-, three- and four-byte sequences, with the smallest code point each may
-    carry so that overlong forms are refused. */
-constexpr LeadByte leadBytes[] = {
-    { 0xe0, 0xc0, 1, 0x80 },
-    { 0xf0, 0xe0, 2, 0x800 },
-    { 0xf8, 0xf0, 3, 0x10000 },
-};
 }
 
 std::optional<juce::String> ZipEntryName::decode (const juce::uint8* bytes, size_t size, bool isUtf8)
@@ -60,47 +41,10 @@ std::optional<juce::String> ZipEntryName::decode (const juce::uint8* bytes, size
 
 std::optional<juce::String> ZipEntryName::decodeUtf8 (const juce::uint8* bytes, size_t size)
 {
-    juce::Array<juce::juce_wchar> codePoints;
+    if (! Utf8Text::isWellFormed (bytes, size))
+        return std::nullopt;
 
-    for (size_t i = 0; i < size;)
-    {
-        const auto lead = bytes[i++];
-
-        if (lead < firstNonAscii)
-        {
-            codePoints.add (lead);
-            continue;
-        }
-
-        const LeadByte* form = nullptr;
-
-        for (const auto& candidate : leadBytes)
-            if ((lead & candidate.mask) == candidate.tag)
-                form = &candidate;
-
-        if (form == nullptr || size - i < (size_t) form->continuations)
-            return std::nullopt;
-
-        auto codePoint = (juce::juce_wchar) (lead & (juce::uint8) ~form->mask);
-
-        for (int n = 0; n < form->continuations; ++n)
-        {
-            const auto next = bytes[i++];
-
-            if ((next & continuationMask) != continuationTag)
-                return std::nullopt;
-
-            codePoint = (codePoint << continuationBits) | (juce::juce_wchar) (next & ~continuationMask);
-        }
-
-        if (codePoint < form->smallest || codePoint > maxCodePoint
-            || (codePoint >= firstSurrogate && codePoint <= lastSurrogate))
-            return std::nullopt;
-
-        codePoints.add (codePoint);
-    }
-
-    return fromCodePoints (codePoints);
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) size);
 }
 
 juce::String ZipEntryName::decodeCodePage437 (const juce::uint8* bytes, size_t size)

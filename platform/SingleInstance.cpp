@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/Utf8Text.h"
+
 #include <juce_events/juce_events.h>
 
 #include <fcntl.h>
@@ -253,7 +255,7 @@ void SingleInstance::receiveFrom (int connection)
 
     // The socket is owner-only, but the bytes still come from outside this process: only valid
     // UTF-8 without a zero byte becomes a text.
-    if (std::memchr (text.data(), 0, length) != nullptr || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) length))
+    if (! Utf8Text::isWellFormed (text.data(), length))
         return;
 
     writeAll (connection, &acknowledgement, 1);

@@ -1,5 +1,7 @@
 #include "service/QueryParser.h"
 
+#include "platform/Utf8Text.h"
+
 juce::StringPairArray QueryParser::parseUrl (const juce::String& urlText)
 {
     const auto withoutAnchor = urlText.upToFirstOccurrenceOf ("#", false, false);
@@ -64,7 +66,7 @@ juce::String QueryParser::decode (const juce::String& component)
     const auto* decoded = static_cast<const char*> (bytes.getData());
     const auto size = (int) bytes.getDataSize();
 
-    if (! juce::CharPointer_UTF8::isValidString (decoded, size))
+    if (! Utf8Text::isWellFormed (decoded, (size_t) size))
         return spaced;
 
     return juce::String::fromUTF8 (decoded, size);

@@ -1,61 +1,17 @@
 #include "views/ShaderText.h"
 
+#include "platform/Utf8Text.h"
+
 namespace shaderText
 {
 namespace
 {
 constexpr juce::juce_wchar replacementCharacter = 0xfffd;
-constexpr juce::uint32 highestCodePoint = 0x10ffff;
-constexpr juce::uint32 surrogateFirst = 0xd800;
-constexpr juce::uint32 surrogateLast = 0xdfff;
-
-/** The length of the sequence a lead byte starts and the smallest code point it may carry. */
-bool readLead (juce::uint8 lead, int& length, juce::uint32& value, juce::uint32& smallest)
-{
-    if (lead < 0x80)      { length = 1; value = lead;        smallest = 0;       return lead != 0; }
-    if (lead < 0xc0)      return false;
-    if (lead < 0xe0)      { length = 2; value = lead & 0x1f; smallest = 0x80;    return true; }
-    if (lead < 0xf0)      { length = 3; value = lead & 0x0f; smallest = 0x800;   return true; }
-    if (lead < 0xf8)      { length = 4; value = lead & 0x07; smallest = 0x10000; return true; }
-    return false;
-}
-}
-
-bool isWellFormedUtf8 (const void* data, size_t numBytes)
-{
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-    size_t i = 0;
-
-    while (i < numBytes)
-    {
-        int length = 0;
-        juce::uint32 value = 0, smallest = 0;
-
-        if (! readLead (bytes[i], length, value, smallest) || numBytes - i < (size_t) length)
-            return false;
-
-        for (int k = 1; k < length; ++k)
-        {
-            const auto next = bytes[i + (size_t) k];
-
-            if ((next & 0xc0) != 0x80)
-                return false;
-
-            value = (value << 6) | (next & 0x3f);
-        }
-
-        if (value < smallest || value > highestCodePoint || (value >= surrogateFirst && value <= surrogateLast))
-            return false;
-
-        i += (size_t) length;
-    }
-
-    return true;
 }
 
 juce::String decode (const void* data, size_t numBytes)
 {
-    if (isWellFormedUtf8 (data, numBytes))
+    if (Utf8Text::isWellFormed (data, numBytes))
         return juce::String::fromUTF8 (static_cast<const char*> (data), (int) numBytes);
 
     const auto* bytes = static_cast<const juce::uint8*> (data);

@@ -6,9 +6,6 @@
     UTF-8 to the framework's string functions, which overrun on it. */
 namespace shaderText
 {
-/** Whether the bytes are well-formed UTF-8 without a zero byte. */
-bool isWellFormedUtf8 (const void* data, size_t numBytes);
-
 /** The bytes as UTF-8 when they are well-formed; otherwise each byte as one Latin-1 character (a
     zero byte as U+FFFD), so that text in another encoding still shows and nothing is dropped. */
 juce::String decode (const void* data, size_t numBytes);

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "platform/SingleInstance.h"
+#include "platform/Utf8Text.h"
 #include "service/AppDataFolder.h"
 
 #include <cstring>
@@ -28,7 +29,7 @@ juce::String joinArguments (int argc, char* argv[])
 bool argumentsAreText (int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i)
-        if (! juce::CharPointer_UTF8::isValidString (argv[i], (int) std::strlen (argv[i])))
+        if (! Utf8Text::isWellFormed (argv[i], std::strlen (argv[i])))
             return false;
 
     return true;

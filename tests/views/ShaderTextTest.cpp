@@ -1,5 +1,6 @@
 #include "tests/support/JuceGtest.h"
 #include "views/GLSLTokeniser.h"
+#include "platform/Utf8Text.h"
 #include "views/ShaderText.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST (ShaderText, WellFormedUtf8IsReadAsSuchAndAnythingElseByteForByte)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (shaderText::isWellFormedUtf8 (c.bytes.data(), c.bytes.size()), c.wellFormed) << c.name;
+        EXPECT_EQ (Utf8Text::isWellFormed (c.bytes.data(), c.bytes.size()), c.wellFormed) << c.name;
         EXPECT_EQ (shaderText::decode (c.bytes.data(), c.bytes.size()), c.text) << c.name;
     }
 }
