@@ -13,8 +13,8 @@
 #include "service/ProductInfo.h"
 #include "service/RequestPool.h"
 #include "service/Settings.h"
+#include "service/Version.h"
 #include "service/Zentrolytics.h"
-#include "catalogue/PriceText.h"
 #include "ui/BadgeImageCache.h"
 #include "ui/FlashMessage.h"
 #include "ui/HostSetup.h"
@@ -44,17 +44,6 @@ constexpr const char* quitMessage = "Zentrova is currently downloading something
 std::string utf8 (const juce::String& text)
 {
     return text.toStdString();
-}
-
-juce::String hostVersionText (const InstalledApplication& host)
-{
-    const auto& version = host.getVersion();
-    juce::StringArray parts;
-
-    for (int i = 0; i < hostVersionComponents; ++i)
-        parts.add (juce::String (version[i]));
-
-    return parts.joinIntoString (".");
 }
 
 /** A fixed discount comes off the store's price; a percentage is that share of the store's price. */
@@ -198,7 +187,7 @@ void Application::startHosts()
     applicationManager->addListener (this);
 
     if (const auto host = applicationManager->getActiveApplication())
-        Zentrolytics::getInstance()->setHostVersion (hostVersionText (*host));
+        Zentrolytics::getInstance()->setHostVersion (versionToString (host->getVersion(), hostVersionComponents));
 }
 
 void Application::startCatalogue()

@@ -6,7 +6,6 @@
 #include "ui/FlashMessage.h"
 #include "ui/PopupComponent.h"
 #include "ui/StopDialog.h"
-#include "ui/Tweener.h"
 #include "views/DetailView.h"
 #include "views/EditorView.h"
 #include "views/FeedbackView.h"
