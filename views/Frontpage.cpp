@@ -74,48 +74,22 @@ void Frontpage::requestFinished (std::shared_ptr<Request> finished, std::shared_
     resized();
 }
 
-std::unique_ptr<FrontPageItem> Frontpage::createItem (const juce::XmlElement& element)
+std::unique_ptr<FrontPageItem> Frontpage::createItem (const FrontPageTile& tile)
 {
-    const auto type = readField (element, "type");
-    const auto title = readField (element, "title");
-    const auto tag = readField (element, "tag");
+    if (tile.getKind() == FrontPageTile::Kind::video)
+        return std::make_unique<FrontPageVideoItem> (tile.getTitle(), tile.getMediaUrl(), tile.getTag());
 
-    if (type.equalsIgnoreCase ("video"))
-        return std::make_unique<FrontPageVideoItem> (title, readField (element, "vid"), tag);
-
-    if (type.equalsIgnoreCase ("image"))
-        return std::make_unique<FrontPageImageItem> (title, readField (element, "img"), tag);
-
-    return nullptr;
-}
-
-juce::String Frontpage::readField (const juce::XmlElement& element, const juce::String& name)
-{
-    for (auto* child : element.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (name))
-            return child->getAllSubText();
-
-    return {};
+    return std::make_unique<FrontPageImageItem> (tile.getTitle(), tile.getMediaUrl(), tile.getTag());
 }
 
 void Frontpage::buildItems (const juce::XmlElement& root)
 {
-    int read = 0;
-
-    for (const auto* element : root.getChildIterator())
+    for (const auto& tile : FrontPageTile::readAll (root))
     {
-        if (element->isTextElement())
-            continue;
-
-        if (read++ == maxTiles)
-            break;
-
-        if (auto item = createItem (*element))
-        {
-            addAndMakeVisible (*item);
-            item->addListener (this);
-            items.add (item.release());
-        }
+        auto item = createItem (tile);
+        addAndMakeVisible (*item);
+        item->addListener (this);
+        items.add (item.release());
     }
 }
 

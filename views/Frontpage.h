@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/FrontPageTile.h"
 #include "service/Request.h"
 #include "views/FrontPageItem.h"
 
@@ -18,7 +19,7 @@ class Frontpage : public juce::Component,
 public:
     static constexpr const char* loadingText = "Loading...";
     static constexpr const char* failedText = "Failed to connect to server. Are you online?";
-    static constexpr int maxTiles = 5;
+    static constexpr int maxTiles = FrontPageTile::maxTiles;
 
     /** Starts fetching the tiles at once. */
     Frontpage();
@@ -34,11 +35,8 @@ public:
     int getNumItems() const { return items.size(); }
     FrontPageItem* getItem (int index) const { return items[index]; }
 
-    /** The tile for one element of the file, or null for a type that shows nothing. */
-    static std::unique_ptr<FrontPageItem> createItem (const juce::XmlElement& element);
-
-    /** The text of the first child whose name matches ignoring case; empty when there is none. */
-    static juce::String readField (const juce::XmlElement& element, const juce::String& name);
+    /** The component that shows one tile of the file. */
+    static std::unique_ptr<FrontPageItem> createItem (const FrontPageTile& tile);
 
 private:
     void buildItems (const juce::XmlElement& root);
