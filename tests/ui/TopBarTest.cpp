@@ -1,5 +1,6 @@
 #include "service/ServiceConfig.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/FocusWindow.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/TopBar.h"
@@ -36,7 +37,6 @@ protected:
         Tweener::setCurrent (&tweener);
 
         window.setSize (1000, 70);
-        window.setWantsKeyboardFocus (true);
         topBar = std::make_unique<TopBar>();
         window.addAndMakeVisible (*topBar);
         topBar->setBounds (window.getLocalBounds());
@@ -94,7 +94,7 @@ protected:
     FakeServer server;
     double now = 0.0;
     Tweener tweener { [this] { return now; } };
-    juce::Component window;
+    zentrova::test::FocusWindow window;
     std::unique_ptr<TopBar> topBar;
     FilterListener filter;
 };
@@ -190,9 +190,7 @@ TEST_F (TopBarTest, ClickingTheClearIconEmptiesTheBox)
 
 TEST_F (TopBarTest, EscapeEmptiesBothBoxesAndHandsFocusToTheWindow)
 {
-    zentrova::test::ignoreXErrors();
-    window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-    window.setVisible (true);
+    window.show();
     type ("gl");
     topBar->getSearchBox().grabKeyboardFocus();
     ASSERT_TRUE (topBar->getSearchBox().hasKeyboardFocus (false));
@@ -203,7 +201,7 @@ TEST_F (TopBarTest, EscapeEmptiesBothBoxesAndHandsFocusToTheWindow)
     EXPECT_TRUE (topBar->getSearchBox().isEmpty());
     EXPECT_TRUE (topBar->getCompletionBox().isEmpty());
     EXPECT_TRUE (window.hasKeyboardFocus (false));
-    window.removeFromDesktop();
+    EXPECT_FALSE (topBar->getSearchBox().hasKeyboardFocus (false));
 }
 
 TEST_F (TopBarTest, DrawsTheStripSeparatorAndSearchIcon)
