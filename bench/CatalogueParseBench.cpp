@@ -1,11 +1,14 @@
 // Parsing and merging the store's catalogue reply, measured against the framework's JSON parse of
 // the same text alone in the same heap state. Prints the medians and their ratios; run by hand,
-// never by CTest.
+// never by CTest. The time is the thread's processor time, so that other programs on a shared
+// machine that take the processor away do not count.
 
 #include "bench/CatalogueReply.h"
 #include "catalogue/PluginManager.h"
 
 #include <juce_core/juce_core.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <functional>
@@ -21,6 +24,15 @@ constexpr int runs = 21;
 using bench::assetCount;
 using bench::makeCatalogueText;
 
+double threadMs()
+{
+    constexpr double msPerSecond = 1000.0;
+    constexpr double msPerNanosecond = 1.0e-6;
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * msPerSecond + (double) now.tv_nsec * msPerNanosecond;
+}
+
 /** The median times in milliseconds of two pieces of work, run in turns so that both see the same
     heap and the same load; prepare runs untimed before each. */
 std::pair<double, double> medianMs (const std::function<void()>& prepare, const std::function<void()>& first,
@@ -31,9 +43,9 @@ std::pair<double, double> medianMs (const std::function<void()>& prepare, const 
     const auto timed = [&prepare] (const std::function<void()>& work, std::vector<double>& times)
     {
         prepare();
-        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto start = threadMs();
         work();
-        times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+        times.push_back (threadMs() - start);
     };
 
     for (int i = 0; i < runs; ++i)
