@@ -25,12 +25,13 @@ Bundle::Bundle (std::weak_ptr<Plugin> owner, const juce::String& bundleScope, co
 
 void Bundle::parse (const juce::var& json, const juce::String&)
 {
-    size = cataloguejson::readText (json[sizeKey]);
-    version = parseVersion (cataloguejson::readText (json[versionKey]));
-    minimumHostVersion = parseVersion (cataloguejson::readText (json[deploymentTargetKey]));
-    createdAt = cataloguejson::readMilliseconds (json[createdAtKey]);
-    updatedAt = cataloguejson::readMilliseconds (json[updatedAtKey]);
-    url = cataloguejson::readWebAddress (json[urlKey]);
+    const auto& fields = cataloguejson::fieldsOf (json);
+    cataloguejson::keepOrReplace (size, cataloguejson::readText (fields[sizeKey]));
+    cataloguejson::keepOrReplace (version, parseVersion (cataloguejson::readText (fields[versionKey])));
+    cataloguejson::keepOrReplace (minimumHostVersion, parseVersion (cataloguejson::readText (fields[deploymentTargetKey])));
+    createdAt = cataloguejson::readMilliseconds (fields[createdAtKey]);
+    updatedAt = cataloguejson::readMilliseconds (fields[updatedAtKey]);
+    cataloguejson::keepOrReplace (url, cataloguejson::readWebAddress (fields[urlKey]));
 }
 
 void Bundle::copyCatalogueFields (const Bundle& source)

@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueJson.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace cataloguejson
@@ -29,6 +30,16 @@ bool isScalar (const juce::var& value)
 {
     return value.isString() || value.isInt() || value.isInt64() || value.isDouble() || value.isBool();
 }
+}
+
+const juce::NamedValueSet& fieldsOf (const juce::var& value)
+{
+    static const juce::NamedValueSet none;
+
+    if (auto* object = value.getDynamicObject())
+        return object->getProperties();
+
+    return none;
 }
 
 juce::String readText (const juce::var& value)
@@ -96,10 +107,16 @@ juce::URL readWebUrl (const juce::var& value)
 juce::String readWebAddress (const juce::var& value)
 {
     const auto text = readText (value).trim();
-    const auto scheme = text.upToFirstOccurrenceOf (":", false, false);
 
-    if (scheme.equalsIgnoreCase ("http") || scheme.equalsIgnoreCase ("https"))
-        return text;
+    // The scheme is the text before the first colon, or the whole text when there is none; the
+    // prefixes are compared in place, since most addresses pass.
+    for (const auto* scheme : { "http", "https" })
+    {
+        const auto length = (int) std::strlen (scheme);
+
+        if (text.startsWithIgnoreCase (scheme) && (text.length() == length || text[length] == ':'))
+            return text;
+    }
 
     return {};
 }

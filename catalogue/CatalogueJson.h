@@ -7,6 +7,9 @@
     meaningless, which reads as the initial value. */
 namespace cataloguejson
 {
+/** The properties of an object, looked up by key without asking the value its type again on every
+    read; an empty set for any other value, whose keys all read as void. */
+const juce::NamedValueSet& fieldsOf (const juce::var& value);
 /** The text of a number, bool or string; "" for void, objects and arrays. */
 juce::String readText (const juce::var& value);
 /** Saturates numbers out of range instead of wrapping. */
@@ -23,6 +26,16 @@ juce::URL readWebUrl (const juce::var& value);
 /** The text of an http or https address; anything else gives "". Kept as text by models that hold
     many addresses and use few of them. */
 juce::String readWebAddress (const juce::var& value);
+
+/** Takes the value read from a reply only when it differs from the held one. A later catalogue
+    reply mostly repeats the earlier one: the held value then stays where it is, and the reply's
+    copy goes with the reply, instead of the held one being freed far away in the heap. */
+template <typename Value>
+void keepOrReplace (Value& held, Value read)
+{
+    if (held != read)
+        held = std::move (read);
+}
 }
 
 /** The elements of a JSON array that are strings, in order; empty when the value is no array. */

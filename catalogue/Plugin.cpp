@@ -199,43 +199,49 @@ void Plugin::parse (const juce::var& json)
 {
     using namespace cataloguejson;
 
-    parseTexts (json);
-    thumbnail = readWebAddress (json[thumbnailKey]);
-    thumbnailLarge = readWebAddress (json[thumbnailLargeKey]);
-    sprite = readWebAddress (json[spriteKey]);
-    sort = readLeadingInt (json[sortKey]);
-    videos = stringArrayFromVar (json[videosKey]);
-    tags = stringArrayFromVar (json[tagsKey]);
-    images = stringArrayFromVar (json[imagesKey]);
-    scopes = stringArrayFromVar (json[scopesKey]);
-    tryable = readBool (json[isTryableKey]);
-    category = readText (json[categoryKey]);
-    storePrice = readInt (json[priceKey]);
+    const auto& fields = fieldsOf (json);
+    parseTexts (fields);
+    keepOrReplace (thumbnail, readWebAddress (fields[thumbnailKey]));
+    keepOrReplace (thumbnailLarge, readWebAddress (fields[thumbnailLargeKey]));
+    keepOrReplace (sprite, readWebAddress (fields[spriteKey]));
+    sort = readLeadingInt (fields[sortKey]);
+    keepOrReplace (videos, stringArrayFromVar (fields[videosKey]));
+    keepOrReplace (tags, stringArrayFromVar (fields[tagsKey]));
+    keepOrReplace (images, stringArrayFromVar (fields[imagesKey]));
+    keepOrReplace (scopes, stringArrayFromVar (fields[scopesKey]));
+    tryable = readBool (fields[isTryableKey]);
+    keepOrReplace (category, readText (fields[categoryKey]));
+    storePrice = readInt (fields[priceKey]);
+
+    // The text is made only for a new price: the same price always reads the same.
+    if (price != storePrice || priceText.isEmpty())
+        priceText = formatPrice (storePrice);
+
     price = storePrice;
-    priceText = formatPrice (price);
 
     // A reply without the author leaves the name of an earlier one.
-    const auto& author = json[authorKey];
+    const auto& author = fields[authorKey];
 
     if (! author.isVoid())
-        authorName = readText (author[nameKey]);
+        keepOrReplace (authorName, readText (fieldsOf (author)[nameKey]));
 
-    numParameters = readInt (json[numParametersKey]);
-    createdAt = readMilliseconds (json[createdAtKey]);
-    parseBundles (json[bundleListKey]);
+    numParameters = readInt (fields[numParametersKey]);
+    createdAt = readMilliseconds (fields[createdAtKey]);
+    parseBundles (fields[bundleListKey]);
     sendChanged();
 }
 
-void Plugin::parseTexts (const juce::var& json)
+void Plugin::parseTexts (const juce::NamedValueSet& fields)
 {
+    using cataloguejson::keepOrReplace;
     using cataloguejson::readText;
 
-    name = readText (json[nameKey]);
-    slug = readText (json[slugKey]);
-    type = readText (json[typeKey]);
-    ffglId = readText (json[ffglIdKey]);
-    typeDisplay = readText (json[typeDisplayKey]);
-    description = readText (json[descriptionKey]);
+    keepOrReplace (name, readText (fields[nameKey]));
+    keepOrReplace (slug, readText (fields[slugKey]));
+    keepOrReplace (type, readText (fields[typeKey]));
+    keepOrReplace (ffglId, readText (fields[ffglIdKey]));
+    keepOrReplace (typeDisplay, readText (fields[typeDisplayKey]));
+    keepOrReplace (description, readText (fields[descriptionKey]));
 }
 
 void Plugin::parseBundles (const juce::var& list)
@@ -247,8 +253,9 @@ void Plugin::parseBundles (const juce::var& list)
 
     for (const auto& element : *elements)
     {
-        const auto bundleScopes = stringArrayFromVar (element[scopesKey]);
-        const auto versionText = cataloguejson::readText (element[versionKey]);
+        const auto& fields = cataloguejson::fieldsOf (element);
+        const auto bundleScopes = stringArrayFromVar (fields[scopesKey]);
+        const auto versionText = cataloguejson::readText (fields[versionKey]);
 
         if (versionText.isEmpty())
             continue;

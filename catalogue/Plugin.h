@@ -132,7 +132,7 @@ public:
     std::shared_ptr<Bundle> getUpdateBundle (const juce::String& target, const Version& hostVersion) const;
 
 private:
-    void parseTexts (const juce::var& json);
+    void parseTexts (const juce::NamedValueSet& fields);
     void parseBundles (const juce::var& list);
     void sendChanged();
 
