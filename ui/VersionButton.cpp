@@ -30,11 +30,12 @@ juce::Rectangle<int> VersionButton::getLogoCell (bool forGeneration7, bool inCol
     return { forGeneration7 ? logoCellWidth : 0, inColour ? 0 : greyRowY, logoCellWidth, logoCellHeight };
 }
 
-void VersionButton::paintButton (juce::Graphics& g, bool, bool)
+// The button's own over state follows the pointer as its mouse events report it, rather than
+// asking where the pointer is while painting.
+void VersionButton::paintButton (juce::Graphics& g, bool pointerOver, bool)
 {
     const auto w = getWidth();
     const auto h = getHeight();
-    const auto pointerOver = isMouseOver (false);
 
     g.setColour (juce::Colour (palette::disabledFill));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, palette::cornerSize);

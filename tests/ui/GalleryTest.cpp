@@ -138,29 +138,13 @@ TEST_F (GalleryTest, SmallButtons)
     }
 
     {
-        // The tile paints from the live pointer. The warp's own X events can wait in Xlib's queue
-        // under a bare Xvfb, so the same move is also handed to the window's peer, which makes the
-        // pointer state hold at once.
-        zentrova::test::ignoreXErrors();
         VersionButton version ("resolume7");
-        version.setBounds (100, 100, 181, 200);
-        version.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        version.setVisible (true);
-        ASSERT_TRUE (waitUntil ([&] { return version.isShowing() && version.getPeer() != nullptr; }));
-
-        const auto inside = version.getScreenBounds().getCentre();
-        juce::Desktop::setMousePosition (inside);
-        version.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                                             version.getLocalBounds().getCentre().toFloat(),
-                                             juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
-                                             juce::MouseInputSource::defaultOrientation,
-                                             juce::Time::currentTimeMillis());
-        ASSERT_TRUE (version.isMouseOver (false));
+        version.setSize (181, 200);
+        version.setState (juce::Button::buttonOver);
         const auto hover = shoot (version, "version-button-resolume7-hover");
         EXPECT_GT (zentrova::test::countPixels (hover, [] (juce::Colour c) { return c.getSaturation() > 0.4f; }), 100);
         EXPECT_GT (zentrova::test::countPixels (hover, [] (juce::Colour c) { return c.getBrightness() > 0.98f; },
                                                 { 0, 160, 181, 30 }), 10) << "white name under the pointer";
-        version.removeFromDesktop();
     }
 
     VideoButton video;

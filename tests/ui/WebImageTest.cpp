@@ -104,8 +104,16 @@ TEST_F (WebImageTest, AnotherSuffixIsASecondDownloadIntoASecondFile)
 TEST_F (WebImageTest, CorruptCacheFileIsReloadedFromTheNetwork)
 {
     const auto cacheFile = getImageCacheFolder().getChildFile (makeImageCacheKey (url ("/picture.png"), {}));
+    juce::Image shownBefore;
+
     for (const auto& garbage : { std::string ("garbage, not a picture"), png.substr (0, png.size() / 2) })
     {
+        // The memory cache lets a picture go only when nothing else holds it, and on a busy machine
+        // the previous round's finished request can hold it a moment longer than its view: only the
+        // cache and this test may hold it before it is released.
+        constexpr int cacheAndTest = 2;
+        ASSERT_TRUE (waitUntil ([&] { return shownBefore.getReferenceCount() <= cacheAndTest; }));
+        shownBefore = {};
         server.clearRequests();
         juce::ImageCache::releaseUnusedImages();
         ASSERT_TRUE (cacheFile.replaceWithData (garbage.data(), garbage.size()));
@@ -122,6 +130,7 @@ TEST_F (WebImageTest, CorruptCacheFileIsReloadedFromTheNetwork)
         juce::MemoryBlock stored;
         ASSERT_TRUE (cacheFile.loadFileAsData (stored));
         EXPECT_EQ (toString (stored), png);
+        shownBefore = fresh.getImage();
     }
 }
 
