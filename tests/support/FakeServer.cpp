@@ -13,6 +13,7 @@ namespace
 {
 constexpr int serverThreads = 16;
 constexpr size_t requestsPerConnection = 100000;
+constexpr time_t firstRequestWaitSeconds = 10;
 
 std::string lowerCase (std::string text)
 {
@@ -127,10 +128,12 @@ void FakeServer::start()
     server->new_task_queue = [] { return new httplib::ThreadPool (serverThreads); };
     // Without it, a reply on a reused connection waits for the client's delayed acknowledgement.
     server->set_tcp_nodelay (true);
-    server->set_keep_alive_max_count (requestsPerConnection);
-    // A connection stays open only while requests follow each other closely: an idle one would hold
-    // a server thread, and delay the server's end, for as long as it is kept.
-    server->set_keep_alive_timeout (0);
+    // One request per connection unless a test keeps them: the server waits for a connection's
+    // first request as long as a busy machine may delay it (the framework's default of waiting a
+    // moment drops the request unanswered when the client is late), but keeps no idle connection,
+    // which would hold a server thread and delay the server's end for as long as it is kept.
+    server->set_keep_alive_max_count (1);
+    server->set_keep_alive_timeout (firstRequestWaitSeconds);
     install();
     boundPort = server->bind_to_any_port ("127.0.0.1");
     thread = std::thread ([this] { server->listen_after_bind(); });
@@ -202,6 +205,7 @@ int FakeServer::stalled() const
 
 void FakeServer::keepIdleConnectionsFor (int seconds)
 {
+    server->set_keep_alive_max_count (requestsPerConnection);
     server->set_keep_alive_timeout (seconds);
 }
 

@@ -100,7 +100,7 @@ public:
     void releaseStalls();
 
     /** Keeps an idle connection open this long for the client's next request, as a real server
-        does; by default one closes when no request follows at once. */
+        does; by default a connection closes after its first request. */
     void keepIdleConnectionsFor (int seconds);
 
 private:
