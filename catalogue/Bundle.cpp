@@ -25,13 +25,15 @@ Bundle::Bundle (std::weak_ptr<Plugin> owner, const juce::String& bundleScope, co
 
 void Bundle::parse (const juce::var& json, const juce::String&)
 {
-    const auto& fields = cataloguejson::fieldsOf (json);
-    cataloguejson::keepOrReplace (size, cataloguejson::readText (fields[sizeKey]));
-    cataloguejson::keepOrReplace (version, parseVersion (cataloguejson::readText (fields[versionKey])));
-    cataloguejson::keepOrReplace (minimumHostVersion, parseVersion (cataloguejson::readText (fields[deploymentTargetKey])));
-    createdAt = cataloguejson::readMilliseconds (fields[createdAtKey]);
-    updatedAt = cataloguejson::readMilliseconds (fields[updatedAtKey]);
-    cataloguejson::keepOrReplace (url, cataloguejson::readWebAddress (fields[urlKey]));
+    using namespace cataloguejson;
+
+    const auto& fields = fieldsOf (json);
+    keepOrReplace (size, readText (fields[sizeKey]));
+    keepOrReplace (version, parseVersion (readText (fields[versionKey])));
+    keepOrReplace (minimumHostVersion, parseVersion (readText (fields[deploymentTargetKey])));
+    createdAt = readMilliseconds (fields[createdAtKey]);
+    updatedAt = readMilliseconds (fields[updatedAtKey]);
+    keepOrReplace (url, readWebAddress (fields[urlKey]));
 }
 
 void Bundle::copyCatalogueFields (const Bundle& source)

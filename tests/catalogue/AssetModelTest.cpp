@@ -184,6 +184,52 @@ TEST (AssetParse, OnlyWebAddressesAreTakenAsUrls)
     EXPECT_TRUE (plugin->getBundles()[0]->getUrl().isEmpty());
 }
 
+TEST (AssetParse, TheSchemeIsTheTextBeforeTheFirstColon)
+{
+    struct Case { const char* address; bool taken; };
+    const Case cases[] = {
+        { "https://m.example/t.jpg", true }, { "HtTpS://m.example/t.jpg", true }, { "  http://m.example/t.jpg ", true },
+        { "https", true }, { "http:", true }, { "httpx://m.example/t.jpg", false }, { "htt://m.example", false },
+        { "ftp://m.example/t.jpg", false }, { "javascript:alert(1)", false }, { "/https://m.example", false }, { "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("thumbnail", c.address);
+        auto plugin = std::make_shared<Plugin> ("a1");
+        plugin->parse (juce::var (object));
+        EXPECT_EQ (plugin->getThumbnail().toString (false).isNotEmpty(), c.taken) << c.address;
+    }
+}
+
+TEST (AssetParse, ALaterReplyReplacesWhatChangedAndKeepsWhatItRepeats)
+{
+    const auto* first = R"({"name": "Tunnel", "tags": ["a", "b"], "price": 250, "thumbnail": "https://m.example/1.jpg",
+                            "author": {"name": "Studio"},
+                            "bundels": [{"version": "1", "scopes": ["s"], "size": "1 MB", "url": "https://c.example/1.zip"}]})";
+    const auto* second = R"({"name": "Tunnel 2", "tags": ["a"], "price": 300, "thumbnail": "https://m.example/2.jpg",
+                             "author": {"name": "Other"},
+                             "bundels": [{"version": "1", "scopes": ["s"], "size": "2 MB", "url": "https://c.example/2.zip"}]})";
+    auto plugin = parsed (first);
+    plugin->setPrice (100);
+
+    for (const auto* reply : { first, second, second, first })
+    {
+        plugin->parse (json (reply));
+        const auto expected = json (reply);
+        EXPECT_EQ (plugin->getName(), expected["name"].toString());
+        EXPECT_EQ (plugin->getTags().size(), expected["tags"].size());
+        EXPECT_EQ (plugin->getPrice(), (int) expected["price"]);
+        EXPECT_EQ (plugin->getPriceText(), formatPrice ((int) expected["price"]));
+        EXPECT_EQ (plugin->getThumbnail().toString (false), expected["thumbnail"].toString());
+        EXPECT_EQ (plugin->getAuthorName(), expected["author"]["name"].toString());
+        ASSERT_EQ (plugin->getBundles().size(), 1);
+        EXPECT_EQ (plugin->getBundles()[0]->getSize(), expected["bundels"][0]["size"].toString());
+        EXPECT_EQ (plugin->getBundles()[0]->getUrl().toString (false), expected["bundels"][0]["url"].toString());
+    }
+}
+
 TEST (AssetParse, NonObjectInputLeavesInitialValues)
 {
     for (const auto& value : { json ("[]"), juce::var (17), juce::var ("text"), juce::var() })
