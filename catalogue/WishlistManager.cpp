@@ -1,6 +1,7 @@
 #include "catalogue/WishlistManager.h"
 
 #include "catalogue/FileReplacement.h"
+#include "platform/Utf8Text.h"
 #include "service/AppDataFolder.h"
 
 namespace
@@ -22,7 +23,9 @@ void WishlistManager::read()
     if (file == juce::File() || ! file.existsAsFile())
         return;
 
-    ids = juce::StringArray::fromTokens (file.loadFileAsString(), separator, {});
+    // The file lies on disk where anything may change it: its bytes reach the framework's string
+    // functions only as checked text.
+    ids = juce::StringArray::fromTokens (Utf8Text::readFile (file), separator, {});
 }
 
 bool WishlistManager::contains (const juce::String& id) const

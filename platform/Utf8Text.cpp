@@ -10,6 +10,7 @@ constexpr std::uint32_t surrogateLast = 0xdfff;
 constexpr std::uint8_t continuationMask = 0xc0;
 constexpr std::uint8_t continuationTag = 0x80;
 constexpr int continuationBits = 6;
+constexpr juce::juce_wchar replacementCharacter = 0xfffd;
 
 /** The length of the sequence a lead byte starts and the smallest code point it may carry. */
 bool readLead (std::uint8_t lead, int& length, std::uint32_t& value, std::uint32_t& smallest)
@@ -53,4 +54,29 @@ bool Utf8Text::isWellFormed (const void* data, size_t numBytes)
     }
 
     return true;
+}
+
+juce::String Utf8Text::decode (const void* data, size_t numBytes)
+{
+    if (isWellFormed (data, numBytes))
+        return juce::String::fromUTF8 (static_cast<const char*> (data), (int) numBytes);
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    juce::String text;
+    text.preallocateBytes (numBytes * 2);
+
+    for (size_t i = 0; i < numBytes; ++i)
+        text += bytes[i] == 0 ? replacementCharacter : (juce::juce_wchar) bytes[i];
+
+    return text;
+}
+
+juce::String Utf8Text::readFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        return {};
+
+    return decode (bytes.getData(), bytes.getSize());
 }

@@ -5,11 +5,11 @@
 #include "catalogue/FileReplacement.h"
 #include "catalogue/OrderManager.h"
 #include "catalogue/PluginManager.h"
+#include "platform/Utf8Text.h"
 #include "service/AppDataFolder.h"
 #include "ui/Fonts.h"
 #include "ui/Prompter.h"
 #include "views/AccountPage.h"
-#include "views/ShaderText.h"
 
 namespace
 {
@@ -181,7 +181,7 @@ void EditorView::load()
     if (document == nullptr)
         return;
 
-    const auto text = shaderText::readFile (getShaderFile());
+    const auto text = Utf8Text::readFile (getShaderFile());
     document->replaceAllContent (text.isEmpty() ? getDefaultText() : text);
     // Cleared after the replacement, so that an undo never steps back past the loaded text.
     document->clearUndoHistory();

@@ -1,6 +1,6 @@
 #include "views/ShaderErrorChecker.h"
 
-#include "views/ShaderText.h"
+#include "platform/Utf8Text.h"
 
 #include <vector>
 
@@ -92,7 +92,7 @@ juce::String ShaderErrorChecker::compile (const juce::String& text)
         GLsizei written = 0;
         gl.glGetShaderInfoLog (shader, (GLsizei) log.size(), &written, log.data());
         // The driver's log may quote the text, so it is checked like any outside text.
-        error = shaderText::decode (log.data(), (size_t) juce::jlimit (0, (int) log.size(), (int) written)).trimEnd();
+        error = Utf8Text::decode (log.data(), (size_t) juce::jlimit (0, (int) log.size(), (int) written)).trimEnd();
 
         if (error.isEmpty())
             error = unexplainedFailure;

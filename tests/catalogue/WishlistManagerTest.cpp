@@ -54,6 +54,24 @@ TEST_F (Wishlist, FileRoundTripsByteForByte)
     }
 }
 
+TEST_F (Wishlist, AFileThatIsNotUtf8ReadsAsEightBitTextAndReadsBackTheSame)
+{
+    // An overlong four-byte form that the framework's own check lets through, a zero byte, Latin-1.
+    const char bytes[] = "\xf0\x8e\xaa\x8e" "A|gr\xfc\xdf|a\0b";
+    ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes) - 1));
+
+    WishlistManager wishlist (file);
+    const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
+    juce::StringArray expected;
+    expected.add (utf8 ("\xc3\xb0\xc2\x8e\xc2\xaa\xc2\x8e" "A"));
+    expected.add (utf8 ("gr\xc3\xbc\xc3\x9f"));
+    expected.add (utf8 ("a\xef\xbf\xbd" "b"));
+    EXPECT_EQ (wishlist.getIds(), expected);
+
+    wishlist.add ("101");
+    EXPECT_EQ (WishlistManager (file).getIds(), wishlist.getIds());
+}
+
 TEST_F (Wishlist, MissingFileGivesAnEmptyList)
 {
     WishlistManager wishlist (file);
