@@ -1,3 +1,5 @@
+#include "service/GoogleAnalyticsDestination.h"
+#include "service/XmlReader.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/TestEnvironment.h"
@@ -56,11 +58,18 @@ protected:
         return hits;
     }
 
-    /** Hits sent, and hits kept for the next run when the program quit before it could send them. */
-    int countEvents (const ProgramRun& run, const juce::String& name)
+    /** Start or end events sent, and those kept for the next run when the program quit before it
+        could send them. A kept event is known by its type: its hit text is made when it is sent. */
+    int countUseEvents (const ProgramRun& run, GoogleAnalyticsDestination::EventType type)
     {
-        const auto kept = run.getDataFolder().getChildFile ("analytics_events.xml").loadFileAsString();
-        return countOf (analyticsText(), "ea=" + name) + countOf (kept, name);
+        const juce::String name = type == GoogleAnalyticsDestination::startOfUse ? "appStarted" : "appStopped";
+        int kept = 0;
+
+        if (const auto root = XmlReader::parseFile (run.getDataFolder().getChildFile ("analytics_events.xml")))
+            for (const auto* event : root->getChildIterator())
+                kept += event->getIntAttribute ("type", -1) == (int) type ? 1 : 0;
+
+        return countOf (analyticsText(), "ea=" + name) + kept;
     }
 
     static int countOf (const juce::String& text, const juce::String& word)
@@ -134,11 +143,11 @@ TEST_F (ProgramTest, StartsSignedOutCountsItsLaunchesAndQuitsCleanlyOnTerm)
         EXPECT_FALSE (request->hasHeader ("authorization")) << "signed out";
         EXPECT_EQ (request->rawQuery, "include=tags,bundles,bundles.scopes,author&page[number]=1&page[size]=2000");
 
-        ASSERT_TRUE (waitUntil ([&] { return countEvents (run, "appStarted") == launch; }, startWaitMs));
+        ASSERT_TRUE (waitUntil ([&] { return countUseEvents (run, GoogleAnalyticsDestination::startOfUse) == launch; }, startWaitMs));
         run.signal (SIGTERM);
         EXPECT_EQ (run.waitForExit (exitWaitMs), 0);
         EXPECT_EQ (run.readSetting ("launch_count"), juce::String (launch));
-        EXPECT_EQ (countEvents (run, "appStopped"), launch) << "once per run";
+        EXPECT_EQ (countUseEvents (run, GoogleAnalyticsDestination::endOfUse), launch) << "once per run";
     }
 }
 
