@@ -1,6 +1,7 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "platform/SpecialFolders.h"
+#include "service/AccessToken.h"
 #include "service/CrashReporting.h"
 #include "service/ServiceConfig.h"
 #include "service/Settings.h"
@@ -119,6 +120,15 @@ juce::String FakeStore::analyticsHits() const
             hits << juce::URL::removeEscapeChars (juce::String::fromUTF8 (request.body.data(), (int) request.body.size())) << "\n";
 
     return hits;
+}
+
+void forgetSignIn()
+{
+    for (const auto* key : { Settings::firstNameKey, Settings::lastNameKey, Settings::emailKey, Settings::tokenKey,
+                             Settings::expiresAtKey, Settings::refreshTokenKey })
+        Settings::getInstance()->getProperties()->removeValue (key);
+
+    AccessToken::set ({});
 }
 
 void setAdvancedFeatures (bool enabled)

@@ -49,6 +49,9 @@ public:
     FakeServer server;
 };
 
+/** Forgets any sign-in that the settings or the request headers hold. */
+void forgetSignIn();
+
 /** Sets or clears the flag that adds the sidebar's "Editor" and the file that adds "Playground". */
 void setAdvancedFeatures (bool enabled);
 }

@@ -2,7 +2,6 @@
 
 #include "app/MainComponent.h"
 #include "app/MainWindow.h"
-#include "service/AccessToken.h"
 #include "service/AppDataFolder.h"
 #include "service/GoogleAnalyticsDestination.h"
 #include "service/Settings.h"
@@ -27,9 +26,6 @@ namespace
 constexpr const char* deepLink = "zentrova://assets/asset-a1";
 constexpr const char* bundlePath = "/bundles/a1/1.0";
 
-const char* const accountKeys[] = { Settings::firstNameKey, Settings::lastNameKey, Settings::emailKey,
-                                    Settings::tokenKey, Settings::expiresAtKey, Settings::refreshTokenKey };
-
 /** Counts the catalogue answers; registered after the application, it hears each one first, and
     the application's reaction has run when the message loop returns to the test. */
 class CatalogueAnswers : public PluginManager::Listener
@@ -38,6 +34,15 @@ public:
     void catalogueLoaded (bool ok) override { ++(ok ? succeeded : failed); }
 
     int succeeded = 0, failed = 0;
+};
+
+/** Counts the answers about the owned assets. */
+class StoreAnswers : public StoreListener
+{
+public:
+    void storeChanged (const juce::StringArray&, const juce::StringArray&, const juce::StringArray&) override { ++count; }
+
+    size_t count = 0;
 };
 
 /** The application object run in-process, as the framework would run it, against the fake store:
@@ -50,7 +55,7 @@ protected:
     {
         ignoreXErrors();
         clearInstallState();
-        clearAccount();
+        forgetSignIn();
         GoogleAnalyticsDestination::getDefaultSavedEventsFile().deleteFile();
         writeHostConfig ("Resolume Arena", hostConfigXml (7));
         writeHostConfig ("Resolume Arena 6", hostConfigXml (6));
@@ -69,16 +74,8 @@ protected:
         trail.reset();
         store.server.releaseStalls();
         pumpMessages();
-        clearAccount();
+        forgetSignIn();
         clearInstallState();
-    }
-
-    static void clearAccount()
-    {
-        for (const auto* key : accountKeys)
-            Settings::getInstance()->getProperties()->removeValue (key);
-
-        AccessToken::set ({});
     }
 
     /** A sign-in that an earlier run left in the settings file. */
@@ -277,8 +274,8 @@ TEST_F (ApplicationTest, AFailedInstallRaisesAFlashAndAnAnalyticsErrorUnlessTheU
     store.server.on ("GET", bundlePath, FakeReply::text ("gone", "text/plain", 500));
     startInstall ("a1");
     ASSERT_TRUE (waitUntil ([&] { return flash->getBanner().getText() == "Failed to install Asset a1"; }));
-    EXPECT_TRUE (logContains ("failed to install: Asset a1 reason: "));
-    EXPECT_TRUE (analyticsContains ("ea=install&el="));
+    EXPECT_TRUE (logContains ("failed to install: Asset a1 reason: Failed to download bundle."));
+    EXPECT_TRUE (analyticsContains ("ea=install&el=Failed to download bundle."));
 }
 
 TEST_F (ApplicationTest, ACompletedOrderInstallsTheBundleOnceAndAFailedOneOnlyCounts)
@@ -306,18 +303,21 @@ TEST_F (ApplicationTest, ACompletedOrderInstallsTheBundleOnceAndAFailedOneOnlyCo
         { "completed", "a1", "", 1, 0 },  // installed by the case before
     };
 
+    StoreAnswers storeAnswers;
+    auto& ownedAssets = app->getUser()->getStore();
+    ownedAssets.addListener (&storeAnswers);
+
     for (const auto& c : cases)
     {
-        const auto refreshes = store.countRequests ("GET", FakeStore::storePath);
+        const auto answered = storeAnswers.count;
         const auto downloads = store.countRequests ("GET", bundlePath);
         app->orderClosed (order (c.status, c.assetId), c.message);
-        ASSERT_TRUE (waitUntil ([&] { return ! asset ("a1")->isInstalling()
-                                             && store.countRequests ("GET", FakeStore::storePath) >= refreshes + c.storeRefreshes; }));
-        pumpMessages();
-        EXPECT_EQ (store.countRequests ("GET", FakeStore::storePath) - refreshes, c.storeRefreshes) << c.status << c.message;
+        ASSERT_TRUE (waitUntil ([&] { return ! asset ("a1")->isInstalling() && storeAnswers.count >= answered + c.storeRefreshes; }));
+        EXPECT_EQ (storeAnswers.count - answered, c.storeRefreshes) << c.status << c.message;
         EXPECT_EQ (store.countRequests ("GET", bundlePath) - downloads, c.downloads) << c.status << c.message;
     }
 
+    ownedAssets.removeListener (&storeAnswers);
     EXPECT_NE (asset ("a1")->getInstalledBundle ("resolume7_win64"), nullptr);
     EXPECT_TRUE (analyticsContains ("ea=order&el=Payment declined"));
 }

@@ -1,6 +1,5 @@
 #include "app/MainComponent.h"
 
-#include "service/AccessToken.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/catalogue/InstallTestSupport.h"
 #include "tests/support/FakeKeyring.h"
@@ -8,6 +7,7 @@
 #include "tests/ui/StoreTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/PopupComponent.h"
+#include "views/BaseListView.h"
 #include "views/DetailView.h"
 #include "views/NewListView.h"
 #include "views/OrderView.h"
@@ -42,7 +42,7 @@ protected:
     {
         LookAndFeelTest::SetUp();
         clearInstallState();
-        AccessToken::set ({});
+        forgetSignIn();
         applications->scan();
 
         for (const auto* id : { "a1", "a2", "a3" })
@@ -55,7 +55,7 @@ protected:
         orderView.reset();
         pumpMessages();
         setAdvancedFeatures (false);
-        AccessToken::set ({});
+        forgetSignIn();
         clearInstallState();
         LookAndFeelTest::TearDown();
     }
@@ -97,14 +97,20 @@ protected:
 
     static juce::KeyPress escape (juce::ModifierKeys modifiers = {}) { return { juce::KeyPress::escapeKey, modifiers, 0 }; }
 
+    /** Puts the text into the search box and returns once the box has told its listeners. */
     void typeIntoSearchBox (const juce::String& text)
     {
+        struct Witness : juce::TextEditor::Listener
+        {
+            void textEditorTextChanged (juce::TextEditor&) override { ++changes; }
+            int changes = 0;
+        } witness;
+
         auto& box = main->getTopBar().getSearchBox();
+        box.addListener (&witness);
         box.setText (text, true);
-        // The box tells its listeners through the message loop.
-        ASSERT_TRUE (waitUntil ([&] { return box.getText() == text; }));
-        pumpMessages();
-        pumpMessages();
+        EXPECT_TRUE (waitUntil ([&] { return witness.changes > 0; })) << text;
+        box.removeListener (&witness);
     }
 
     FakeStore store;
@@ -198,13 +204,13 @@ TEST_F (MainComponentTest, TypingASearchShowsTheBrowseListAndEmptyingTheBoxStays
     EXPECT_TRUE (component.getSidebar().findItem ("Browse")->isSelected());
     EXPECT_EQ (newPageViews(), "/assets");
 
+    typeIntoSearchBox ({});
+    EXPECT_EQ (contentName(), "assets") << "an empty box switches nothing";
+    EXPECT_EQ (newPageViews(), "");
+
+    typeIntoSearchBox ("glow");
     select ("Settings");
     EXPECT_EQ (component.getTopBar().getSearchBox().getText(), "") << "leaving the list empties the box";
-    typeIntoSearchBox ("x");
-    typeIntoSearchBox ({});
-    select ("Feedback");
-    typeIntoSearchBox ({});
-    EXPECT_EQ (contentName(), "feedback") << "an empty box switches nothing";
 
     // In the wishlist the text filters the list in place.
     select ("Wishlist");
@@ -284,6 +290,27 @@ TEST_F (MainComponentTest, EscapeClosesAPopupFirstAndKeysAreLeftAloneUnderTheChe
 
     EXPECT_TRUE (press (escape()));
     EXPECT_EQ (contentName(), "frontpage");
+}
+
+TEST_F (MainComponentTest, AnEmptyListsButtonLeadsSignedInUsersToTheStartPageAndOthersToTheSettings)
+{
+    auto& component = makeMainComponent();
+
+    for (const bool signedIn : { false, true })
+    {
+        if (signedIn)
+            user->loginWithToken ("tok-main", juce::Time::currentTimeMillis() + 3600 * 1000);
+
+        for (const auto* item : { "Installed", "Purchased", "Updates" })
+        {
+            select (item);
+            auto* list = dynamic_cast<BaseListView*> (component.getContent());
+            ASSERT_NE (list, nullptr) << item;
+            list->getEmptyStateButton().triggerClick();
+            const auto expected = signedIn ? "frontpage" : "settings";
+            EXPECT_TRUE (waitUntil ([&] { return contentName() == expected; })) << item << " " << contentName();
+        }
+    }
 }
 
 TEST_F (MainComponentTest, TheSignInWizardStandsInFrontOfTheSidebarAndTheAssetsUntilItFinishes)
