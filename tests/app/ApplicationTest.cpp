@@ -168,7 +168,7 @@ TEST_F (ApplicationTest, QuittingWhileADownloadRunsAsksAndCancelKeepsTheWindowAn
 
     FakePrompter prompter;
     prompter.answers = { false };
-    app->systemRequestedQuit();
+    app->getMainWindow()->closeButtonPressed();
     ASSERT_EQ (prompter.boxes.size(), 1u);
     EXPECT_EQ (prompter.boxes[0].title, "Still downloading...");
     EXPECT_EQ (prompter.boxes[0].message, "Zentrova is currently downloading something. Sure you want to quit?");
@@ -201,6 +201,37 @@ TEST_F (ApplicationTest, NoDownloadQuitsWithoutAsking)
     app->systemRequestedQuit();
     EXPECT_TRUE (prompter.boxes.empty());
     EXPECT_TRUE (waitUntil ([&] { return quits == 1; }));
+}
+
+TEST_F (ApplicationTest, CarriesItsFourCommands)
+{
+    startAndWaitForTheCatalogue();
+    auto* commands = app->getCommandManager();
+    const struct
+    {
+        int id;
+        const char* name;
+    } expected[] = { { 100, "Show login" }, { 101, "Show stop resolume" }, { 200, "Refresh plugins" }, { 300, "Check for updates" } };
+
+    juce::Array<juce::CommandID> ids;
+    app->getAllCommands (ids);
+    ASSERT_EQ (ids.size(), 4);
+
+    for (size_t i = 0; i < std::size (expected); ++i)
+    {
+        EXPECT_EQ (ids[(int) i], expected[i].id);
+        const auto* info = commands->getCommandForID (expected[i].id);
+        ASSERT_NE (info, nullptr) << expected[i].name;
+        EXPECT_EQ (info->shortName, expected[i].name);
+        EXPECT_EQ (info->categoryName, "app");
+        EXPECT_TRUE (info->defaultKeypresses.isEmpty());
+    }
+
+    EXPECT_TRUE (commands->invokeDirectly (Application::showLoginCommand, false));
+    EXPECT_TRUE (commands->invokeDirectly (Application::showStopResolumeCommand, false));
+    auto* panel = mainComponent().getChildComponent (mainComponent().getNumChildComponents() - 1);
+    EXPECT_NE (dynamic_cast<ConfigureView*> (panel), nullptr) << "the host set-up panel lies on top";
+    EXPECT_FALSE (commands->invokeDirectly (999, false));
 }
 
 TEST_F (ApplicationTest, AHostChangeAsksForTheCatalogueAgainAndLeavesItsTrail)
