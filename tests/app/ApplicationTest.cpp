@@ -95,6 +95,7 @@ protected:
 
     void start (const juce::String& commandLine = {})
     {
+        logStart = logFile().getSize();
         trail = std::make_unique<BreadcrumbTrail>();
         auto keyring = std::make_unique<FakeKeyring>();
         keyring->available = false;
@@ -123,14 +124,19 @@ protected:
         return content != nullptr ? content->getName() : juce::String();
     }
 
-    /** Waits until the log file holds the line. */
-    static bool logContains (const juce::String& line)
+    static juce::File logFile() { return getAppDataFolder().getChildFile ("logs").getChildFile ("Zentrova.log"); }
+
+    /** Waits until the log file holds the line among what this test's application wrote. */
+    bool logContains (const juce::String& line) const
     {
-        const auto log = getAppDataFolder().getChildFile ("logs").getChildFile ("Zentrova.log");
         return waitUntil ([&]
                           {
                               spdlog::default_logger()->flush();
-                              return log.loadFileAsString().contains (line);
+                              juce::MemoryBlock bytes;
+                              logFile().loadFileAsData (bytes);
+                              const auto written = juce::jmin ((size_t) logStart, bytes.getSize());
+                              return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()) + written,
+                                                             (int) (bytes.getSize() - written)).contains (line);
                           });
     }
 
@@ -153,6 +159,7 @@ protected:
     std::unique_ptr<Application> app;
     CatalogueAnswers answers;
     int quits = 0;
+    juce::int64 logStart = 0;
 };
 }
 
