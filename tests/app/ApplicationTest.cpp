@@ -2,6 +2,7 @@
 
 #include "app/MainComponent.h"
 #include "app/MainWindow.h"
+#include "catalogue/PriceText.h"
 #include "service/AppDataFolder.h"
 #include "service/GoogleAnalyticsDestination.h"
 #include "service/Settings.h"
@@ -43,6 +44,15 @@ public:
     void storeChanged (const juce::StringArray&, const juce::StringArray&, const juce::StringArray&) override { ++count; }
 
     size_t count = 0;
+};
+
+/** Counts the profiles the user received. */
+class ProfileAnswers : public User::Listener
+{
+public:
+    void profileChanged() override { ++count; }
+
+    int count = 0;
 };
 
 /** The application object run in-process, as the framework would run it, against the fake store:
@@ -89,8 +99,10 @@ protected:
 
     void serveCatalogue (int status = 200)
     {
+        AssetRecipe first { "a1" };
+        first.price = 1999;
         store.server.on ("GET", FakeStore::cataloguePath,
-                         FakeReply::json (makeCatalogueReply ({ { "a1" }, { "a2" } }, store.server.url()), status));
+                         FakeReply::json (makeCatalogueReply ({ first, { "a2" } }, store.server.url()), status));
     }
 
     void start (const juce::String& commandLine = {})
@@ -381,6 +393,37 @@ TEST_F (ApplicationTest, OwnedAssetsAreMarkedNamedAndFetchedWhenTheCatalogueLack
     Application::getCurrent()->getUser()->getStore().refresh();
     ASSERT_TRUE (waitUntil ([&] { return asset ("a2")->isOwned(); }));
     EXPECT_FALSE (asset ("a1")->isOwned());
+}
+
+TEST_F (ApplicationTest, TheUsersDiscountsAndRatingsReachTheCatalogueOnceAfterEachAnswer)
+{
+    store.server.on ("GET", FakeStore::profilePath,
+                     FakeReply::json (R"({"first_name": "Ann", "email": "ann@example.com",
+                                          "discounts": [{"type": "fixed", "value": 500, "asset": {"id": "a1"}}],
+                                          "ratings": [{"asset_id": "a2", "rating": 4, "description": "Lovely"}]})"));
+    storeSignIn();
+    start();
+    ProfileAnswers profiles;
+    auto user = app->getUser();
+    user->addListener (&profiles);
+    ASSERT_TRUE (waitUntil ([&] { return answers.succeeded == 1 && profiles.count == 1; }));
+
+    const auto expectDiscounted = [&] (const char* after)
+    {
+        EXPECT_EQ (asset ("a1")->getPrice(), 1499) << after;
+        EXPECT_EQ (asset ("a1")->getPriceText(), formatPrice (1499)) << after;
+        EXPECT_EQ (asset ("a2")->getUserRating().rating, 4.0f) << after;
+        EXPECT_EQ (asset ("a2")->getUserRating().description, "Lovely") << after;
+    };
+
+    expectDiscounted ("the first answers");
+    app->getCommandManager()->invokeDirectly (Application::refreshPluginsCommand, false);
+    ASSERT_TRUE (waitUntil ([&] { return answers.succeeded == 2; }));
+    expectDiscounted ("a catalogue answer");
+    user->fetchProfile();
+    ASSERT_TRUE (waitUntil ([&] { return profiles.count == 2; }));
+    expectDiscounted ("a second profile");
+    user->removeListener (&profiles);
 }
 
 TEST_F (ApplicationTest, SigningInSendsTheStatisticsAndSigningOutBringsBackTheWizard)
