@@ -39,7 +39,9 @@ std::unique_ptr<SingleInstance> instanceLock;
 
 juce::JUCEApplicationBase* createApplication()
 {
-    return new Application (std::move (instanceLock));
+    Application::Surroundings surroundings;
+    surroundings.instance = std::move (instanceLock);
+    return new Application (std::move (surroundings));
 }
 }
 
