@@ -405,3 +405,26 @@ TEST_F (DetailVideoTest, LeavingThePageClosesTheVideo)
     EXPECT_EQ (slider.getVideoView(), nullptr);
     EXPECT_EQ (slider.getSelected(), slider.getThumbnails()[0]);
 }
+
+TEST_F (DetailViewTest, TheHeartSitsBesideTheTryButtonOnlyWhenThereIsOneToPress)
+{
+    struct Case
+    {
+        bool tryable;
+        int heartX;
+    };
+
+    for (const auto& c : { Case { true, 620 }, Case { false, 720 } })
+    {
+        AssetRecipe recipe { c.tryable ? "t1" : "t2" };
+        recipe.tryable = c.tryable;
+        auto& page = open (addAsset (recipe));
+        EXPECT_EQ (page.getBuyButton().getBounds(), juce::Rectangle<int> (780, 42, 120, 40));
+        EXPECT_EQ (page.getTryButton().getBounds(), juce::Rectangle<int> (680, 44, 80, 36));
+        EXPECT_EQ (page.getHeart().getBounds(), juce::Rectangle<int> (c.heartX, 37, 50, 50)) << c.tryable;
+        EXPECT_EQ (page.getViewport().getBounds(), juce::Rectangle<int> (50, 0, 950, pageHeight));
+        EXPECT_EQ (page.getSlider().getBounds(), juce::Rectangle<int> (0, 100, 900, 598));
+        EXPECT_EQ (page.getSections()[0]->getBounds(), juce::Rectangle<int> (0, 718, 900, 50));
+        EXPECT_EQ (page.getContent().getWidth(), 990);
+    }
+}
