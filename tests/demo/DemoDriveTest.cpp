@@ -8,9 +8,12 @@
 #include "service/Settings.h"
 #include "tests/catalogue/InstallTestSupport.h"
 #include "tests/demo/DemoStoreProcess.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/BuyButton.h"
+#include "views/BaseListItem.h"
+#include "views/BaseListView.h"
 #include "views/DetailView.h"
 #include "views/ListElement.h"
 #include "views/NewListView.h"
@@ -20,10 +23,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <cstdlib>
 #include <optional>
 
 using zentrova::test::DemoStoreProcess;
+using zentrova::test::ScopedVariable;
 using zentrova::test::waitUntil;
 
 namespace
@@ -35,6 +38,7 @@ constexpr const char* target7 = "resolume7_win64";
 constexpr int driveWaitMs = 60000;
 /** The embedded browser starts a WebKit process of its own before it loads anything. */
 constexpr int webWaitMs = 120000;
+constexpr int minimumDrawnPixels = 20;
 
 /** The first component of the type under the root, depth first, that passes the test. */
 template <typename Type>
@@ -71,35 +75,6 @@ void click (juce::Button& button)
         safe->removeListener (&witness);
 }
 
-/** An environment variable set for the life of this object, then restored. */
-class ScopedVariable
-{
-public:
-    ScopedVariable (const char* variableName, const std::optional<juce::String>& value) : name (variableName)
-    {
-        if (const auto* old = std::getenv (name))
-            previous = juce::String (old);
-
-        set (value);
-    }
-
-    ~ScopedVariable() { set (previous); }
-
-private:
-    void set (const std::optional<juce::String>& value)
-    {
-        if (value)
-            setenv (name, value->toRawUTF8(), 1);
-        else
-            unsetenv (name);
-    }
-
-    const char* name;
-    std::optional<juce::String> previous;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedVariable)
-};
-
 /** The whole program, started in this process against the demo store process as scripts/start.sh
     starts it: its HOME set up as the demo profile (a demo "Resolume Arena 7"), every service address
     at the demo store, no crash reports and no session bus, so the token stays in the test HOME. */
@@ -116,10 +91,10 @@ protected:
         ASSERT_TRUE (prepareDemoProfile());
 
         for (const auto* name : { "ZENTROVA_API_URL", "ZENTROVA_PAGES_URL", "ZENTROVA_WEB_URL" })
-            variables.push_back (std::make_unique<ScopedVariable> (name, store.getOrigin()));
+            variables.push_back (std::make_unique<ScopedVariable> (name, store.getOrigin().toStdString()));
 
-        variables.push_back (std::make_unique<ScopedVariable> ("ZENTROVA_ANALYTICS_URL", store.getOrigin() + "/batch"));
-        variables.push_back (std::make_unique<ScopedVariable> ("ZENTROVA_CRASH_DSN", juce::String()));
+        variables.push_back (std::make_unique<ScopedVariable> ("ZENTROVA_ANALYTICS_URL", (store.getOrigin() + "/batch").toStdString()));
+        variables.push_back (std::make_unique<ScopedVariable> ("ZENTROVA_CRASH_DSN", std::string()));
         variables.push_back (std::make_unique<ScopedVariable> ("DBUS_SESSION_BUS_ADDRESS", std::nullopt));
         variables.push_back (std::make_unique<ScopedVariable> ("XDG_RUNTIME_DIR", std::nullopt));
         ServiceConfig::reloadFromEnvironment();
@@ -172,6 +147,14 @@ protected:
     }
 
     MainComponent& main() { return *application->getMainComponent(); }
+
+    /** A picture of the main window's content into the gallery, checked to be more than background. */
+    void shoot (const juce::String& name)
+    {
+        const auto picture = zentrova::test::render (main());
+        zentrova::test::saveToGallery (picture, "demo-drive-" + name);
+        EXPECT_GT (zentrova::test::countNonBackgroundPixels (picture), minimumDrawnPixels) << name << " is blank";
+    }
     User& user() { return *application->getUser(); }
 
     bool storeLogged (const juce::String& line) const
@@ -188,6 +171,7 @@ protected:
         ASSERT_TRUE (wizard.isShowing());
 
         wizard.getEmailView().getEmailField().setText (demoEmail, true);
+        shoot ("email-page");
         click (wizard.getEmailView().getNextButton());
         ASSERT_TRUE (waitUntil ([&] { return wizard.getCurrentPage() == &wizard.getSignInView(); }, driveWaitMs))
             << wizard.getEmailView().getErrorText();
@@ -195,6 +179,7 @@ protected:
         EXPECT_FALSE (user().isSignedIn());
 
         wizard.getSignInView().getPasswordField().setText (demoPassword, true);
+        shoot ("password-page");
         click (wizard.getSignInView().getNextButton());
         ASSERT_TRUE (waitUntil ([&] { return main().getWelcomeView() == nullptr; }, driveWaitMs))
             << wizard.getSignInView().getErrorText();
@@ -277,6 +262,25 @@ protected:
             << hostPreferences.loadFileAsString();
     }
 
+    /** The sidebar's "Installed" page lists the asset with its buy button. */
+    void expectOnTheInstalledPage (const std::shared_ptr<Plugin>& asset)
+    {
+        click (*main().getSidebar().findItem ("Installed"));
+        auto* installed = dynamic_cast<BaseListView*> (main().getContent());
+        ASSERT_NE (installed, nullptr);
+
+        const auto listed = [&]
+        {
+            for (int i = 0; i < installed->getNumRows(); ++i)
+                if (auto* row = dynamic_cast<BaseListItem*> (installed->getRow (i)); row != nullptr && row->getAsset() == asset)
+                    return row->getBuyButton() != nullptr && row->getBuyButton()->getInnerButton().getButtonText() == "Installed";
+
+            return false;
+        };
+
+        EXPECT_TRUE (waitUntil (listed)) << asset->getName();
+    }
+
     DemoStoreProcess store;
     std::vector<std::unique_ptr<ScopedVariable>> variables;
     std::unique_ptr<Application> application;
@@ -326,15 +330,20 @@ TEST_F (DemoDrive, SignsInThroughTheWizardThenInstallsAFreeAssetIntoTheDemoHost)
     ASSERT_NE (page, nullptr);
     auto* get = findBuyButton (*page, "FREE");
     ASSERT_NE (get, nullptr);
+    shoot ("free-asset-page");
 
     click (get->getInnerButton());
     ASSERT_TRUE (waitUntil ([&] { return asset->isInstalled (target7); }, driveWaitMs));
     EXPECT_TRUE (waitUntil ([&] { return get->getInnerButton().getButtonText() == "Installed"; }));
     expectInstalledIntoTheDemoHost (*asset);
+    shoot ("free-asset-installed");
     EXPECT_TRUE (storeLogged ("POST /v1/user/orders 201"));
     EXPECT_TRUE (storeLogged ("GET /storage/app/media/downloads/<ticket>/" + asset->getSlug() + ".zip 200"));
     EXPECT_TRUE (waitUntil ([&] { return asset->isOwned(); }, driveWaitMs));
     EXPECT_EQ (findComponent<BrowserView> (main()), nullptr) << "a free asset needs no checkout page";
+
+    expectOnTheInstalledPage (asset);
+    shoot ("installed-page");
 }
 
 TEST_F (DemoCheckoutDrive, BuysAPaidAssetOnTheCardPageThenInstallsIt)
@@ -368,7 +377,9 @@ TEST_F (DemoCheckoutDrive, BuysAPaidAssetOnTheCardPageThenInstallsIt)
     ASSERT_TRUE (waitUntil ([&] { return asset->isInstalled (target7); }, driveWaitMs));
     EXPECT_TRUE (waitUntil ([&] { return ! buy->isOrdering() && buy->getInnerButton().getButtonText() == "Installed"; }));
     expectInstalledIntoTheDemoHost (*asset);
+    shoot ("paid-asset-installed");
     EXPECT_TRUE (storeLogged ("GET /v1/user/orders/" + cardPage.getSubPath().fromLastOccurrenceOf ("/", false, false) + " 200"));
     EXPECT_TRUE (storeLogged ("GET /storage/app/media/downloads/<ticket>/" + asset->getSlug() + ".zip 200"));
     EXPECT_TRUE (waitUntil ([&] { return asset->isOwned(); }, driveWaitMs));
+    expectOnTheInstalledPage (asset);
 }
