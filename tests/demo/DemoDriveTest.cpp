@@ -286,6 +286,24 @@ protected:
     std::unique_ptr<Application> application;
 };
 
+/** The pages a browser view finished loading. */
+class FinishedPages final : public BrowserView::Listener
+{
+public:
+    void pageFinished (const juce::String& url) override { urls.add (url); }
+
+    bool contains (const juce::String& prefix) const
+    {
+        for (const auto& url : urls)
+            if (url.startsWith (prefix))
+                return true;
+
+        return false;
+    }
+
+    juce::StringArray urls;
+};
+
 /** The purchase runs through the demo store's card page in a real WebKit view. */
 class DemoCheckoutDrive : public DemoDrive
 {
@@ -360,13 +378,19 @@ TEST_F (DemoCheckoutDrive, BuysAPaidAssetOnTheCardPageThenInstallsIt)
     click (buy->getInnerButton());
     auto* checkout = findComponent<OrderView> (main());
     ASSERT_NE (checkout, nullptr);
-    ASSERT_TRUE (waitUntil ([&] { return checkout->getBrowser() != nullptr && checkout->getBrowser()->getState() == BrowserView::loaded; },
-                            webWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return checkout->getBrowser() != nullptr; }, driveWaitMs));
+    // Heard from the start: the web view may finish its own blank page before the card page.
+    FinishedPages finished;
+    checkout->getBrowser()->addListener (&finished);
+    const auto cardPagePrefix = store.getOrigin() + "/inapp/checkout/";
+    const auto cardPageShown = waitUntil ([&] { return finished.contains (cardPagePrefix); }, webWaitMs);
+    checkout->getBrowser()->removeListener (&finished);
+    ASSERT_TRUE (cardPageShown) << finished.urls.joinIntoString ("\n");
     EXPECT_TRUE (checkout->isVisible());
     EXPECT_FALSE (checkout->showsForeignPage());
     EXPECT_TRUE (buy->isOrdering());
     const auto cardPage = checkout->getBrowser()->getUrl();
-    EXPECT_TRUE (cardPage.toString (false).startsWith (store.getOrigin() + "/inapp/checkout/")) << cardPage.toString (true);
+    EXPECT_TRUE (cardPage.toString (false).startsWith (cardPagePrefix)) << cardPage.toString (true);
     EXPECT_FALSE (asset->isOwned());
 
     const auto pay = readPayAddress (cardPage);
