@@ -2,6 +2,7 @@
 #include "app/MainComponent.h"
 #include "catalogue/InstallFolders.h"
 #include "platform/SingleInstance.h"
+#include "platform/SpecialFolders.h"
 #include "service/AccessToken.h"
 #include "service/AppDataFolder.h"
 #include "service/ServiceConfig.h"
@@ -40,16 +41,16 @@ constexpr int driveWaitMs = 60000;
 constexpr int webWaitMs = 120000;
 constexpr int minimumDrawnPixels = 20;
 
-/** The first component of the type under the root, depth first, that passes the test. */
+/** The first component of the type under the root, depth first. */
 template <typename Type>
-Type* findComponent (juce::Component& root, const std::function<bool (Type&)>& test = [] (Type&) { return true; })
+Type* findComponent (juce::Component& root)
 {
     for (auto* child : root.getChildren())
     {
-        if (auto* match = dynamic_cast<Type*> (child); match != nullptr && test (*match))
+        if (auto* match = dynamic_cast<Type*> (child))
             return match;
 
-        if (auto* inner = findComponent<Type> (*child, test))
+        if (auto* inner = findComponent<Type> (*child))
             return inner;
     }
 
@@ -147,6 +148,7 @@ protected:
     }
 
     MainComponent& main() { return *application->getMainComponent(); }
+    User& user() { return *application->getUser(); }
 
     /** A picture of the main window's content into the gallery, checked to be more than background. */
     void shoot (const juce::String& name)
@@ -155,11 +157,12 @@ protected:
         zentrova::test::saveToGallery (picture, "demo-drive-" + name);
         EXPECT_GT (zentrova::test::countNonBackgroundPixels (picture), minimumDrawnPixels) << name << " is blank";
     }
-    User& user() { return *application->getUser(); }
 
+    /** The store writes a request's line once it has answered it, so the line may come a little
+        after the client has read the answer. */
     bool storeLogged (const juce::String& line) const
     {
-        return store.getOutputLines().contains ("[demo store] " + line);
+        return waitUntil ([&] { return store.getOutputLines().contains ("[demo store] " + line); });
     }
 
     /** The e-mail page, "next", the password page, "next": the wizard closes once signed in. */
@@ -256,8 +259,7 @@ protected:
         EXPECT_TRUE (waitUntil ([&] { return database.loadFileAsString().contains ("\"" + asset.getId() + "\""); }))
             << database.loadFileAsString();
 
-        const auto hostPreferences = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                         .getChildFile ("Documents/Resolume Arena/Preferences/config.xml");
+        const auto hostPreferences = SpecialFolders::getDocumentsFolder().getChildFile ("Resolume Arena/Preferences/config.xml");
         EXPECT_TRUE (hostPreferences.loadFileAsString().contains (pluginFolder.getFullPathName()))
             << hostPreferences.loadFileAsString();
     }
