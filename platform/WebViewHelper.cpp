@@ -23,6 +23,7 @@ constexpr int statusBadArguments = 2;
 constexpr int statusNoDisplay = 3;
 constexpr int expectedArgumentCount = 5;
 constexpr const char* cacheFolderName = "cache";
+constexpr const char* cookieFileName = "cookies.sqlite";
 
 bool parseNumber (const std::string& text, unsigned long long& value)
 {
@@ -70,6 +71,11 @@ private:
                                                              nullptr);
         auto* context = webkit_web_context_new_with_website_data_manager (dataManager);
         g_object_unref (dataManager);
+
+        // Cookies belong to the profile too, so that a page's sign-in outlives the view.
+        const auto cookieFile = std::string (dataFolder) + "/" + cookieFileName;
+        webkit_cookie_manager_set_persistent_storage (webkit_web_context_get_cookie_manager (context),
+                                                      cookieFile.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
         // Software drawing: the view lives in an embedded window, often on a virtual display.
         auto* settings = webkit_settings_new();
