@@ -57,8 +57,16 @@ int discountedPrice (int storePrice, const Discount& discount)
 }
 }
 
-Application::Application (std::unique_ptr<SingleInstance> instance) : singleInstance (std::move (instance))
+Application::Application (Surroundings surroundings)
+    : singleInstance (std::move (surroundings.instance)),
+      keyring (std::move (surroundings.keyring)),
+      quitLoop (std::move (surroundings.quitLoop))
 {
+    if (keyring == nullptr)
+        keyring = std::make_unique<SecretServiceKeyring>();
+
+    if (quitLoop == nullptr)
+        quitLoop = [] { juce::JUCEApplicationBase::quit(); };
 }
 
 Application::~Application()
@@ -213,7 +221,7 @@ void Application::startCatalogue()
 
 void Application::startAccount()
 {
-    user = std::make_shared<User> (pluginManager, std::make_unique<SecretServiceKeyring>());
+    user = std::make_shared<User> (pluginManager, std::move (keyring));
     user->setSurroundings ({ applicationManager.get(), wishlistManager.get(), getImageCacheFolder() });
     user->addListener (this);
     user->getStore().addListener (this);
@@ -302,12 +310,12 @@ void Application::systemRequestedQuit()
     if (mainWindow != nullptr)
         mainWindow->setVisible (false);
 
-    juce::MessageManager::callAsync ([]
+    juce::MessageManager::callAsync ([quit = quitLoop]
                                      {
                                          if (auto* analytics = Zentrolytics::getInstance())
                                              analytics->appStopped();
 
-                                         juce::JUCEApplicationBase::quit();
+                                         quit();
                                      });
 }
 
