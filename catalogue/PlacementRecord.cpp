@@ -3,6 +3,7 @@
 #include "catalogue/FilePlacement.h"
 #include "catalogue/FileReplacement.h"
 #include "catalogue/PathSafety.h"
+#include "platform/Utf8Text.h"
 #include "service/AppDataFolder.h"
 
 namespace
@@ -53,7 +54,7 @@ void PlacementRecord::forget (const juce::File& placed, const juce::String& owne
 juce::StringArray PlacementRecord::read (const juce::File& record, const juce::File& placed)
 {
     juce::StringArray lines;
-    lines.addLines (record.loadFileAsString());
+    lines.addLines (Utf8Text::readFile (record));
 
     if (lines.isEmpty() || lines[0] != placed.getFullPathName())
         return {};
