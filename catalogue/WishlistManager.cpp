@@ -36,8 +36,9 @@ bool WishlistManager::contains (const juce::String& id) const
 void WishlistManager::add (const juce::String& id)
 {
     // The file separates ids by this character: an id holding it would read back as two, and a
-    // list of one empty id as no list.
-    if (id.isEmpty() || id.contains (separator))
+    // list of one empty id as no list. Text that is no well-formed UTF-8 (a lone surrogate from an
+    // escaped reply) would make the whole file read back as other text.
+    if (id.isEmpty() || id.contains (separator) || ! Utf8Text::isWellFormed (id.toRawUTF8(), id.getNumBytesAsUTF8()))
         return;
 
     ids.addIfNotAlreadyThere (id);

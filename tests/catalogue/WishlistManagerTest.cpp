@@ -98,15 +98,19 @@ TEST_F (Wishlist, AddOfAnExistingIdKeepsOneEntryButSavesAndNotifies)
     wishlist.removeListener (&counter);
 }
 
-TEST_F (Wishlist, EmptyIdOrIdHoldingTheSeparatorIsNotStored)
+TEST_F (Wishlist, EmptyIdOrIdHoldingTheSeparatorOrALoneSurrogateIsNotStored)
 {
     WishlistManager wishlist (file);
     ChangeCounter counter;
     wishlist.addListener (&counter);
 
+    // A lone surrogate, as an escape in a reply can give.
+    constexpr juce::juce_wchar loneSurrogate = 0xd800;
+
     wishlist.add ("101");
     wishlist.add ("7|8");
     wishlist.add ("");
+    wishlist.add ("10" + juce::String::charToString (loneSurrogate) + "1");
 
     EXPECT_EQ (wishlist.getIds(), juce::StringArray ({ "101" }));
     EXPECT_EQ (WishlistManager (file).getIds(), juce::StringArray ({ "101" }));
