@@ -94,7 +94,7 @@ for target in "${targets[@]}"; do
   fi
 
   if [ "$mode" = explore ]; then
-    runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build_dir/explore-$target.log" | grep -o '[0-9]*$' || echo "?")"
+    runs="$(grep -ao 'stat::number_of_executed_units: *[0-9]*' "$build_dir/explore-$target.log" | grep -o '[0-9]*$' || echo "?")"
     echo "$target: $runs executions in ${seconds} s"
   fi
 done
