@@ -22,6 +22,7 @@
 #include "ui/Prompter.h"
 #include "update/Twinkle.h"
 #include "views/OrderView.h"
+#include "views/RetiredWebBrowsers.h"
 
 #include <spdlog/spdlog.h>
 
@@ -307,8 +308,21 @@ void Application::systemRequestedQuit()
                                          if (auto* analytics = Zentrolytics::getInstance())
                                              analytics->appStopped();
 
+                                         if (auto* app = getCurrent())
+                                             app->releaseWebViews();
+
                                          juce::JUCEApplicationBase::quit();
                                      });
+}
+
+void Application::releaseWebViews()
+{
+    // Once the loop is told to quit, the framework drops every message posted to it, and a web view
+    // whose helper sends an event then waits for that message forever, so deleting the view never
+    // ends. The pages with their web views therefore go while the loop still runs.
+    mainWindow.reset();
+    orderView.reset();
+    RetiredWebBrowsers::getInstance()->releaseAll();
 }
 
 juce::ApplicationCommandTarget* Application::getNextCommandTarget()
@@ -338,7 +352,11 @@ bool Application::perform (const InvocationInfo& info)
     switch (info.commandID)
     {
         case showLoginCommand: return true;
-        case showStopResolumeCommand: getMainComponent()->showConfigureView(); return true;
+        case showStopResolumeCommand:
+            if (auto* content = getMainComponent())
+                content->showConfigureView();
+
+            return true;
         case refreshPluginsCommand: pluginManager->fetchPlugins(); return true;
         case checkForUpdatesCommand: Twinkle::getInstance()->checkForUpdatesWithUi(); return true;
         default: return false;
@@ -349,7 +367,7 @@ bool Application::openDeepLink (const juce::String& commandLine)
 {
     const auto slug = DeepLink::findAssetSlug (commandLine);
 
-    if (slug.isEmpty() || pluginManager == nullptr || ! pluginManager->hasAssets())
+    if (slug.isEmpty() || pluginManager == nullptr || ! pluginManager->hasAssets() || getMainComponent() == nullptr)
         return false;
 
     const auto asset = pluginManager->findPluginBySlug (slug);
@@ -451,7 +469,8 @@ void Application::storeChanged (const juce::StringArray& ownedIds, const juce::S
     storeReceived = true;
     addBreadcrumb ("event", "Store changed");
     ownedAssetMarker->storeChanged (ownedIds, addedIds, removedIds);
-    getMainComponent()->refreshPurchases();
+    if (auto* content = getMainComponent())
+        content->refreshPurchases();
     fetchMissingOwnedAssets();
 }
 
@@ -470,7 +489,8 @@ void Application::loggedOut (juce::String message)
 {
     addBreadcrumb ("auth", "User logged out");
     setCrashUser (fallbackCrashUserEmail);
-    getMainComponent()->showWelcome (message);
+    if (auto* content = getMainComponent())
+        content->showWelcome (message);
 }
 
 void Application::profileChanged()

@@ -98,6 +98,7 @@ private:
     void restoreSignIn();
     void listenForLaterStarts();
     bool confirmQuit();
+    void releaseWebViews();
     void applyUserRatings();
     void applyDiscounts();
     void fetchMissingOwnedAssets();

@@ -3,6 +3,9 @@
 #include "platform/Utf8Text.h"
 #include "service/AppDataFolder.h"
 
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <cstring>
 
 namespace
@@ -35,6 +38,14 @@ bool argumentsAreText (int argc, char* argv[])
     return true;
 }
 
+/** The framework's web helper reads its commands from a pipe of the program and, once the program
+    is gone, reads the pipe's end over and over at full speed. It ends with the program instead (the
+    program starts its web views from the message thread, which lives as long as the program). */
+void endWithProgram()
+{
+    ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+}
+
 std::unique_ptr<SingleInstance> instanceLock;
 
 juce::JUCEApplicationBase* createApplication()
@@ -48,7 +59,11 @@ int main (int argc, char* argv[])
     // The web view's helper is this program started again; it is no second instance of it.
     const bool webViewChild = argc >= 2 && std::strcmp (argv[1], webViewChildArgument) == 0;
 
-    if (! webViewChild)
+    if (webViewChild)
+    {
+        endWithProgram();
+    }
+    else
     {
         if (! argumentsAreText (argc, argv))
             argc = 1;
