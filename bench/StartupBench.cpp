@@ -38,6 +38,9 @@ constexpr const char* demoPassword = "zentrova-demo";
 constexpr const char* windowLine = "Main window painted";
 constexpr const char* gridLine = "Catalogue grid painted, tiles=";
 
+/** The main window is never narrower; a smaller window of the program is one it replaces as it starts. */
+constexpr int mainWindowMinimumWidth = 850;
+
 /** Inside the sidebar's first item, "Browse". */
 const juce::Point<int> browseItem { Sidebar::width / 2, Sidebar::headerHeight + 10 };
 
@@ -87,6 +90,44 @@ double readPeakMegabytes (pid_t pid)
     return line.trim().getLargeIntValue() / (double) kilobytesPerMegabyte;
 }
 
+/** One start of the program in a fresh profile; nothing when it did not get as far as the grid. */
+std::optional<Sample> measureStart (ProgramRun& run)
+{
+    ProgramWindow window;
+    const auto started = juce::Time::currentTimeMillis();
+
+    // The user clicks "Browse" as soon as it can be seen.
+    if (! run.start() || ! window.waitForWindow (run.getProcessId(), startWaitMs)
+        || ! waitUntil ([&] { return window.getBounds().getWidth() >= mainWindowMinimumWidth; }, startWaitMs)
+        || ! window.waitUntilPaintedAt (browseItem, startWaitMs))
+    {
+        std::cerr << "the program showed no window\n";
+        return std::nullopt;
+    }
+
+    window.click (browseItem);
+
+    if (! waitUntil ([&] { return run.readLog().contains (gridLine); }, startWaitMs))
+    {
+        std::cerr << "the program painted no catalogue grid; its log:\n" << run.readLog() << "\n";
+        return std::nullopt;
+    }
+
+    const auto peak = readPeakMegabytes (run.getProcessId());
+    run.signal (SIGTERM);
+    run.waitForExit (exitWaitMs);
+
+    const auto log = run.readLog();
+    const auto windowTime = findLineTime (log, windowLine);
+    const auto gridTime = findLineTime (log, gridLine);
+
+    if (! windowTime || ! gridTime)
+        return std::nullopt;
+
+    return Sample { (double) (*windowTime - started), (double) (*gridTime - started), peak,
+                    log.fromFirstOccurrenceOf (gridLine, false, false).getIntValue() };
+}
+
 std::optional<Sample> runOnce (const DemoStoreProcess& store, const juce::String& token)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zentrova-startup", {}, false);
@@ -98,28 +139,7 @@ std::optional<Sample> runOnce (const DemoStoreProcess& store, const juce::String
     {
         ProgramRun run (home, { { "ZENTROVA_API_URL", origin }, { "ZENTROVA_PAGES_URL", origin }, { "ZENTROVA_WEB_URL", origin },
                                 { "ZENTROVA_ANALYTICS_URL", origin + "/batch" }, { "ZENTROVA_CRASH_DSN", "" } });
-        ProgramWindow window;
-        const auto started = juce::Time::currentTimeMillis();
-
-        if (run.start() && window.waitForWindow (run.getProcessId(), startWaitMs))
-        {
-            window.click (browseItem);
-
-            if (waitUntil ([&] { return run.readLog().contains (gridLine); }, startWaitMs))
-            {
-                const auto peak = readPeakMegabytes (run.getProcessId());
-                run.signal (SIGTERM);
-                run.waitForExit (exitWaitMs);
-
-                const auto log = run.readLog();
-                const auto windowTime = findLineTime (log, windowLine);
-                const auto gridTime = findLineTime (log, gridLine);
-
-                if (windowTime && gridTime)
-                    sample = Sample { (double) (*windowTime - started), (double) (*gridTime - started), peak,
-                                      log.fromFirstOccurrenceOf (gridLine, false, false).getIntValue() };
-            }
-        }
+        sample = measureStart (run);
     }
 
     home.deleteRecursively();
@@ -151,10 +171,7 @@ bool measure (const juce::String& name, const juce::StringArray& storeArguments)
         const auto sample = runOnce (store, token);
 
         if (! sample)
-        {
-            std::cerr << "a start of the program showed no window or no catalogue grid\n";
             return false;
-        }
 
         if (i >= warmUpRuns)
             samples.push_back (*sample);

@@ -4,20 +4,33 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace zentrova::test
 {
+namespace
+{
+/** A window may go between finding it and using it; the default handler would end the process. */
+int ignoreError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+}
+
 struct ProgramWindow::Connection
 {
-    Connection() : display (XOpenDisplay (nullptr)) {}
+    Connection() : display (XOpenDisplay (nullptr)), previousHandler (XSetErrorHandler (ignoreError)) {}
 
     ~Connection()
     {
+        XSetErrorHandler (previousHandler);
+
         if (display != nullptr)
             XCloseDisplay (display);
     }
 
     Display* const display;
+    const XErrorHandler previousHandler;
 };
 
 namespace
@@ -45,33 +58,51 @@ pid_t readProcessId (Display* display, Window window)
     return result;
 }
 
-bool isMapped (Display* display, Window window)
+/** The area of a shown window; 0 for a window that is not shown. */
+long shownArea (Display* display, Window window)
 {
     XWindowAttributes attributes {};
-    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+
+    if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return 0;
+
+    return (long) attributes.width * attributes.height;
+}
+
+/** Fills the fields that pointer events share; the motion and button events lay them out alike. */
+template <typename PointerEvent>
+void place (PointerEvent& event, Display* display, Window window, juce::Point<int> position)
+{
+    event.display = display;
+    event.window = window;
+    event.root = DefaultRootWindow (display);
+    event.subwindow = None;
+    event.time = CurrentTime;
+    event.x = position.x;
+    event.y = position.y;
+    event.same_screen = True;
+
+    Window child = None;
+    XTranslateCoordinates (display, window, event.root, position.x, position.y, &event.x_root, &event.y_root, &child);
+}
+
+/** The framework sends a press to the component that the last motion found under the pointer. */
+void sendMotion (Display* display, Window window, juce::Point<int> position)
+{
+    XEvent event {};
+    event.xmotion.type = MotionNotify;
+    place (event.xmotion, display, window, position);
+    XSendEvent (display, window, True, PointerMotionMask, &event);
 }
 
 void sendButton (Display* display, Window window, int type, juce::Point<int> position)
 {
     XEvent event {};
-    auto& button = event.xbutton;
-    button.type = type;
-    button.display = display;
-    button.window = window;
-    button.root = DefaultRootWindow (display);
-    button.subwindow = None;
-    button.time = CurrentTime;
-    button.x = position.x;
-    button.y = position.y;
-    button.button = Button1;
-    button.state = type == ButtonRelease ? Button1Mask : 0;
-    button.same_screen = True;
-
-    Window child = None;
-    XTranslateCoordinates (display, window, button.root, position.x, position.y, &button.x_root, &button.y_root, &child);
-
-    const auto mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
-    XSendEvent (display, window, True, mask, &event);
+    event.xbutton.type = type;
+    place (event.xbutton, display, window, position);
+    event.xbutton.button = Button1;
+    event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+    XSendEvent (display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
 }
 }
 
@@ -81,20 +112,30 @@ ProgramWindow::ProgramWindow() : connection (std::make_unique<Connection>())
 
 ProgramWindow::~ProgramWindow() = default;
 
-unsigned long ProgramWindow::findWindow (pid_t pid) const
+unsigned long ProgramWindow::findWindow() const
 {
     auto* display = connection->display;
     Window root = None, parent = None;
     Window* children = nullptr;
     unsigned int count = 0;
     Window found = None;
+    long largest = 0;
 
-    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+    if (display == nullptr || processId <= 0
+        || XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
         return None;
 
-    for (unsigned int i = 0; i < count && found == None; ++i)
-        if (readProcessId (display, children[i]) == pid && isMapped (display, children[i]))
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        if (readProcessId (display, children[i]) != processId)
+            continue;
+
+        if (const auto area = shownArea (display, children[i]); area > largest)
+        {
+            largest = area;
             found = children[i];
+        }
+    }
 
     if (children != nullptr)
         XFree (children);
@@ -104,15 +145,30 @@ unsigned long ProgramWindow::findWindow (pid_t pid) const
 
 bool ProgramWindow::waitForWindow (pid_t pid, int timeoutMs)
 {
-    if (connection->display == nullptr)
-        return false;
+    processId = pid;
+    return waitUntil ([this] { return findWindow() != None; }, timeoutMs);
+}
 
-    return waitUntil ([&] { return (window = findWindow (pid)) != None; }, timeoutMs);
+bool ProgramWindow::waitUntilPaintedAt (juce::Point<int> position, int timeoutMs)
+{
+    return waitUntil ([&]
+    {
+        const auto window = findWindow();
+        auto* image = window != None ? XGetImage (connection->display, window, position.x, position.y, 1, 1, AllPlanes, ZPixmap) : nullptr;
+
+        if (image == nullptr)
+            return false;
+
+        const auto pixel = XGetPixel (image, 0, 0);
+        XDestroyImage (image);
+        return pixel != 0;
+    }, timeoutMs);
 }
 
 juce::Rectangle<int> ProgramWindow::getBounds() const
 {
     XWindowAttributes attributes {};
+    const auto window = findWindow();
 
     if (window == None || XGetWindowAttributes (connection->display, window, &attributes) == 0)
         return {};
@@ -122,9 +178,12 @@ juce::Rectangle<int> ProgramWindow::getBounds() const
 
 void ProgramWindow::click (juce::Point<int> position)
 {
+    const auto window = findWindow();
+
     if (window == None)
         return;
 
+    sendMotion (connection->display, window, position);
     sendButton (connection->display, window, ButtonPress, position);
     sendButton (connection->display, window, ButtonRelease, position);
     XFlush (connection->display);
