@@ -44,6 +44,11 @@ constexpr int mainWindowMinimumWidth = 850;
 /** Inside the sidebar's first item, "Browse". */
 const juce::Point<int> browseItem { Sidebar::width / 2, Sidebar::headerHeight + 10 };
 
+/** On the accent bar of the sidebar's marker once it rests beside "Browse". */
+const juce::Point<int> browseMarker { 1, Sidebar::headerHeight + 25 };
+constexpr int markerWaitMs = 1000;
+constexpr juce::uint8 accentRed = 0xc0;
+
 struct Sample
 {
     double windowMs = 0, gridMs = 0, peakMegabytes = 0;
@@ -96,16 +101,19 @@ std::optional<Sample> measureStart (ProgramRun& run)
     ProgramWindow window;
     const auto started = juce::Time::currentTimeMillis();
 
-    // The user clicks "Browse" as soon as it can be seen.
+    // The user clicks "Browse" as soon as it can be seen, and again while the marker has not moved
+    // to it: a click in the program's first moments can go unnoticed.
     if (! run.start() || ! window.waitForWindow (run.getProcessId(), startWaitMs)
-        || ! waitUntil ([&] { return window.getBounds().getWidth() >= mainWindowMinimumWidth; }, startWaitMs)
-        || ! window.waitUntilPaintedAt (browseItem, startWaitMs))
+        || ! waitUntil ([&] { return window.getBounds().getWidth() >= mainWindowMinimumWidth
+                                     && window.getPixel (browseItem) != juce::Colours::black; }, startWaitMs))
     {
         std::cerr << "the program showed no window\n";
         return std::nullopt;
     }
 
-    window.click (browseItem);
+    do
+        window.click (browseItem);
+    while (! waitUntil ([&] { return window.getPixel (browseMarker).getRed() >= accentRed; }, markerWaitMs) && run.isRunning());
 
     if (! waitUntil ([&] { return run.readLog().contains (gridLine); }, startWaitMs))
     {

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace zentrova::test
 {
@@ -15,26 +16,7 @@ int ignoreError (Display*, XErrorEvent*)
 {
     return 0;
 }
-}
 
-struct ProgramWindow::Connection
-{
-    Connection() : display (XOpenDisplay (nullptr)), previousHandler (XSetErrorHandler (ignoreError)) {}
-
-    ~Connection()
-    {
-        XSetErrorHandler (previousHandler);
-
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    Display* const display;
-    const XErrorHandler previousHandler;
-};
-
-namespace
-{
 pid_t readProcessId (Display* display, Window window)
 {
     const auto pidAtom = XInternAtom (display, "_NET_WM_PID", True);
@@ -69,42 +51,31 @@ long shownArea (Display* display, Window window)
     return (long) attributes.width * attributes.height;
 }
 
-/** Fills the fields that pointer events share; the motion and button events lay them out alike. */
-template <typename PointerEvent>
-void place (PointerEvent& event, Display* display, Window window, juce::Point<int> position)
+/** Where a point of the window lies on the screen. */
+juce::Point<int> toScreen (Display* display, Window window, juce::Point<int> position)
 {
-    event.display = display;
-    event.window = window;
-    event.root = DefaultRootWindow (display);
-    event.subwindow = None;
-    event.time = CurrentTime;
-    event.x = position.x;
-    event.y = position.y;
-    event.same_screen = True;
-
+    int x = 0, y = 0;
     Window child = None;
-    XTranslateCoordinates (display, window, event.root, position.x, position.y, &event.x_root, &event.y_root, &child);
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), position.x, position.y, &x, &y, &child);
+    return { x, y };
+}
 }
 
-/** The framework sends a press to the component that the last motion found under the pointer. */
-void sendMotion (Display* display, Window window, juce::Point<int> position)
+struct ProgramWindow::Connection
 {
-    XEvent event {};
-    event.xmotion.type = MotionNotify;
-    place (event.xmotion, display, window, position);
-    XSendEvent (display, window, True, PointerMotionMask, &event);
-}
+    Connection() : display (XOpenDisplay (nullptr)), previousHandler (XSetErrorHandler (ignoreError)) {}
 
-void sendButton (Display* display, Window window, int type, juce::Point<int> position)
-{
-    XEvent event {};
-    event.xbutton.type = type;
-    place (event.xbutton, display, window, position);
-    event.xbutton.button = Button1;
-    event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-    XSendEvent (display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-}
-}
+    ~Connection()
+    {
+        XSetErrorHandler (previousHandler);
+
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    Display* const display;
+    const XErrorHandler previousHandler;
+};
 
 ProgramWindow::ProgramWindow() : connection (std::make_unique<Connection>())
 {
@@ -149,20 +120,17 @@ bool ProgramWindow::waitForWindow (pid_t pid, int timeoutMs)
     return waitUntil ([this] { return findWindow() != None; }, timeoutMs);
 }
 
-bool ProgramWindow::waitUntilPaintedAt (juce::Point<int> position, int timeoutMs)
+juce::Colour ProgramWindow::getPixel (juce::Point<int> position) const
 {
-    return waitUntil ([&]
-    {
-        const auto window = findWindow();
-        auto* image = window != None ? XGetImage (connection->display, window, position.x, position.y, 1, 1, AllPlanes, ZPixmap) : nullptr;
+    const auto window = findWindow();
+    auto* image = window != None ? XGetImage (connection->display, window, position.x, position.y, 1, 1, AllPlanes, ZPixmap) : nullptr;
 
-        if (image == nullptr)
-            return false;
+    if (image == nullptr)
+        return {};
 
-        const auto pixel = XGetPixel (image, 0, 0);
-        XDestroyImage (image);
-        return pixel != 0;
-    }, timeoutMs);
+    const auto pixel = XGetPixel (image, 0, 0);
+    XDestroyImage (image);
+    return juce::Colour ((juce::uint32) pixel).withAlpha (1.0f);
 }
 
 juce::Rectangle<int> ProgramWindow::getBounds() const
@@ -183,9 +151,13 @@ void ProgramWindow::click (juce::Point<int> position)
     if (window == None)
         return;
 
-    sendMotion (connection->display, window, position);
-    sendButton (connection->display, window, ButtonPress, position);
-    sendButton (connection->display, window, ButtonRelease, position);
-    XFlush (connection->display);
+    // Input of the test's own display, as a user's would arrive: the framework asks the server
+    // where the pointer is when a button is released, so events sent to the window alone fall short.
+    auto* display = connection->display;
+    const auto onScreen = toScreen (display, window, position);
+    XTestFakeMotionEvent (display, DefaultScreen (display), onScreen.x, onScreen.y, CurrentTime);
+    XTestFakeButtonEvent (display, Button1, True, CurrentTime);
+    XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+    XFlush (display);
 }
 }

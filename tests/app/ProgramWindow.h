@@ -10,8 +10,8 @@ namespace zentrova::test
 {
 /** The main window of a started program on the test's own X server: the largest shown window that
     carries the program's process id, found again for each use, since the framework may replace a
-    window while the program starts. Clicks are pointer events sent to that window, so neither the
-    pointer nor a window manager takes part. */
+    window while the program starts. Clicks are input of the test's own display (XTest); no window
+    manager takes part. */
 class ProgramWindow
 {
 public:
@@ -21,9 +21,8 @@ public:
     /** Waits until the process shows a window; false when none appeared within the time-out. */
     bool waitForWindow (pid_t pid, int timeoutMs);
 
-    /** Waits until something was drawn at a point of the window, which is black until its first
-        paint; false when nothing was within the time-out. */
-    bool waitUntilPaintedAt (juce::Point<int> position, int timeoutMs);
+    /** The colour shown at a point of the window; black where nothing was drawn yet. */
+    juce::Colour getPixel (juce::Point<int> position) const;
 
     /** The window's size; empty when the program shows none. */
     juce::Rectangle<int> getBounds() const;
