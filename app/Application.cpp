@@ -22,7 +22,6 @@
 #include "ui/Prompter.h"
 #include "update/Twinkle.h"
 #include "views/OrderView.h"
-#include "views/RetiredWebBrowsers.h"
 
 #include <spdlog/spdlog.h>
 
@@ -58,8 +57,16 @@ int discountedPrice (int storePrice, const Discount& discount)
 }
 }
 
-Application::Application (std::unique_ptr<SingleInstance> instance) : singleInstance (std::move (instance))
+Application::Application (Surroundings surroundings)
+    : singleInstance (std::move (surroundings.instance)),
+      keyring (std::move (surroundings.keyring)),
+      quitLoop (std::move (surroundings.quitLoop))
 {
+    if (keyring == nullptr)
+        keyring = std::make_unique<SecretServiceKeyring>();
+
+    if (quitLoop == nullptr)
+        quitLoop = [] { juce::JUCEApplicationBase::quit(); };
 }
 
 Application::~Application()
@@ -214,7 +221,7 @@ void Application::startCatalogue()
 
 void Application::startAccount()
 {
-    user = std::make_shared<User> (pluginManager, std::make_unique<SecretServiceKeyring>());
+    user = std::make_shared<User> (pluginManager, std::move (keyring));
     user->setSurroundings ({ applicationManager.get(), wishlistManager.get(), getImageCacheFolder() });
     user->addListener (this);
     user->getStore().addListener (this);
@@ -303,26 +310,13 @@ void Application::systemRequestedQuit()
     if (mainWindow != nullptr)
         mainWindow->setVisible (false);
 
-    juce::MessageManager::callAsync ([]
+    juce::MessageManager::callAsync ([quit = quitLoop]
                                      {
                                          if (auto* analytics = Zentrolytics::getInstance())
                                              analytics->appStopped();
 
-                                         if (auto* app = getCurrent())
-                                             app->releaseWebViews();
-
-                                         juce::JUCEApplicationBase::quit();
+                                         quit();
                                      });
-}
-
-void Application::releaseWebViews()
-{
-    // Once the loop is told to quit, the framework drops every message posted to it, and a web view
-    // whose helper sends an event then waits for that message forever, so deleting the view never
-    // ends. The pages with their web views therefore go while the loop still runs.
-    mainWindow.reset();
-    orderView.reset();
-    RetiredWebBrowsers::getInstance()->releaseAll();
 }
 
 juce::ApplicationCommandTarget* Application::getNextCommandTarget()
@@ -352,11 +346,7 @@ bool Application::perform (const InvocationInfo& info)
     switch (info.commandID)
     {
         case showLoginCommand: return true;
-        case showStopResolumeCommand:
-            if (auto* content = getMainComponent())
-                content->showConfigureView();
-
-            return true;
+        case showStopResolumeCommand: getMainComponent()->showConfigureView(); return true;
         case refreshPluginsCommand: pluginManager->fetchPlugins(); return true;
         case checkForUpdatesCommand: Twinkle::getInstance()->checkForUpdatesWithUi(); return true;
         default: return false;
@@ -367,7 +357,7 @@ bool Application::openDeepLink (const juce::String& commandLine)
 {
     const auto slug = DeepLink::findAssetSlug (commandLine);
 
-    if (slug.isEmpty() || pluginManager == nullptr || ! pluginManager->hasAssets() || getMainComponent() == nullptr)
+    if (slug.isEmpty() || pluginManager == nullptr || ! pluginManager->hasAssets())
         return false;
 
     const auto asset = pluginManager->findPluginBySlug (slug);
@@ -469,8 +459,7 @@ void Application::storeChanged (const juce::StringArray& ownedIds, const juce::S
     storeReceived = true;
     addBreadcrumb ("event", "Store changed");
     ownedAssetMarker->storeChanged (ownedIds, addedIds, removedIds);
-    if (auto* content = getMainComponent())
-        content->refreshPurchases();
+    getMainComponent()->refreshPurchases();
     fetchMissingOwnedAssets();
 }
 
@@ -489,8 +478,7 @@ void Application::loggedOut (juce::String message)
 {
     addBreadcrumb ("auth", "User logged out");
     setCrashUser (fallbackCrashUserEmail);
-    if (auto* content = getMainComponent())
-        content->showWelcome (message);
+    getMainComponent()->showWelcome (message);
 }
 
 void Application::profileChanged()

@@ -8,6 +8,8 @@
 #include "catalogue/PluginManager.h"
 #include "catalogue/User.h"
 #include "catalogue/WishlistManager.h"
+#include "platform/Keyring.h"
+#include "platform/SingleInstance.h"
 #include "service/StoreListener.h"
 #include "ui/BadgeManager.h"
 #include "ui/KelvaneLookAndFeel.h"
@@ -16,13 +18,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class MainWindow;
 class MainComponent;
 class OrderView;
 class QuitSignals;
-class SingleInstance;
 
 /** The program's application object: builds every long-lived manager in a fixed order, shows the
     main window, serves deep links and second starts, carries the application commands, reacts to the
@@ -43,8 +45,18 @@ public:
         checkForUpdatesCommand = 300
     };
 
-    /** The instance lock of this start; the application keeps it and hears later starts through it. */
-    explicit Application (std::unique_ptr<SingleInstance> instance = {});
+    /** What the application takes from around it; what is left empty is the desktop's own. */
+    struct Surroundings
+    {
+        /** The instance lock of this start; the application keeps it and hears later starts through it. */
+        std::unique_ptr<SingleInstance> instance;
+        /** Where the sign-in is kept; the desktop keyring when empty. */
+        std::unique_ptr<Keyring> keyring;
+        /** Ends the message loop once a quit is confirmed; the framework's quit when empty. */
+        std::function<void()> quitLoop;
+    };
+
+    explicit Application (Surroundings surroundings = {});
     ~Application() override;
 
     const juce::String getApplicationName() override;
@@ -98,12 +110,13 @@ private:
     void restoreSignIn();
     void listenForLaterStarts();
     bool confirmQuit();
-    void releaseWebViews();
     void applyUserRatings();
     void applyDiscounts();
     void fetchMissingOwnedAssets();
 
     std::unique_ptr<SingleInstance> singleInstance;
+    std::unique_ptr<Keyring> keyring;
+    std::function<void()> quitLoop;
     std::unique_ptr<QuitSignals> quitSignals;
     bool quitting = false;
 

@@ -161,7 +161,7 @@ void MainComponent::showStartPage()
 
 void MainComponent::showWelcome (const juce::String& message)
 {
-    if (welcomeView != nullptr)
+    if (isShowingWelcome())
         return;
 
     welcomeView = std::make_unique<WelcomeView> (managers.user);
@@ -258,7 +258,7 @@ void MainComponent::clearHistory()
 
 void MainComponent::pluginSelected (std::shared_ptr<Plugin> asset)
 {
-    if (welcomeView != nullptr || asset == nullptr)
+    if (isShowingWelcome() || asset == nullptr)
         return;
 
     if (auto* detail = dynamic_cast<DetailView*> (currentContent); detail != nullptr && detail->getPlugin() == asset)
@@ -302,6 +302,13 @@ void MainComponent::buttonClicked (juce::Button*)
         showStartPage();
     else
         sidebar->select (sidebar->findItem ("Settings"));
+}
+
+bool MainComponent::isShowingWelcome() const
+{
+    // The wizard takes itself off when it finishes; while the window is not showing (minimised)
+    // the framework tells no parent of that, so only being a child counts.
+    return welcomeView != nullptr && welcomeView->getParentComponent() == this;
 }
 
 bool MainComponent::isShowingDetail() const

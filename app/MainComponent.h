@@ -95,6 +95,7 @@ private:
     void clearSearchBoxForCatalogue();
     void clearHistory();
     void layOutOverlay (juce::Component* overlay);
+    bool isShowingWelcome() const;
     bool isShowingDetail() const;
 
     Managers managers;

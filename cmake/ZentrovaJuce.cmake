@@ -18,7 +18,6 @@ target_link_libraries(zentrova_juce
     PUBLIC
         juce::juce_recommended_config_flags
         juce::pkgconfig_JUCE_CURL_LINUX_DEPS
-        juce::pkgconfig_JUCE_BROWSER_LINUX_DEPS
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS
         ZLIB::ZLIB
         Threads::Threads
@@ -27,7 +26,7 @@ target_link_libraries(zentrova_juce
 target_compile_definitions(zentrova_juce
     PUBLIC
         JUCE_USE_CURL=1
-        JUCE_WEB_BROWSER=1
+        JUCE_WEB_BROWSER=0
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STANDALONE_APPLICATION=1
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1

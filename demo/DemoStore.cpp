@@ -504,23 +504,11 @@ void DemoStore::installPageRoutes()
                                                                  ? juce::String() : "This order is " + DemoOrders::statusText (order->status) + "."));
     });
 
-    server->Post (R"(/inapp/checkout/([^/]+)/pay)", [this] (const httplib::Request& request, httplib::Response& response)
-    {
-        const auto order = orders.completeBySecret (match (request, 1), param (request, "secret"));
-        juce::StringPairArray result;
-
-        if (order)
-        {
-            accounts.addOwned (order->email, order->assetId);
-            result.set ("jc", "1");
-        }
-        else
-        {
-            result.set ("je", "This order cannot be paid (demo store).");
-        }
-
-        response.set_redirect (utf8 (demopages::resultAddress (origin, result)), statusSeeOther);
-    });
+    // The card page's form posts; its address with the secret as query pays as well, so that a
+    // browser that can only be sent to an address (the embedded one, driven by a test) can pay.
+    const auto pay = [this] (const httplib::Request& request, httplib::Response& response) { payByCard (request, response); };
+    server->Post (R"(/inapp/checkout/([^/]+)/pay)", pay);
+    server->Get (R"(/inapp/checkout/([^/]+)/pay)", pay);
 
     server->Get ("/inapp/result", [] (const httplib::Request& request, httplib::Response& response)
     {
@@ -533,6 +521,24 @@ void DemoStore::installPageRoutes()
     {
         sendHtml (response, demopages::webSitePage (text (request.path)));
     });
+}
+
+void DemoStore::payByCard (const httplib::Request& request, httplib::Response& response)
+{
+    const auto order = orders.completeBySecret (match (request, 1), param (request, "secret"));
+    juce::StringPairArray result;
+
+    if (order)
+    {
+        accounts.addOwned (order->email, order->assetId);
+        result.set ("jc", "1");
+    }
+    else
+    {
+        result.set ("je", "This order cannot be paid (demo store).");
+    }
+
+    response.set_redirect (utf8 (demopages::resultAddress (origin, result)), statusSeeOther);
 }
 
 void DemoStore::submitRegistration (const httplib::Request& request, httplib::Response& response)

@@ -52,6 +52,7 @@ private:
     void sendBundle (const juce::String& assetId, const juce::String& scope, const juce::String& version,
                      const httplib::Request& request, httplib::Response& response);
     void sendPicture (const juce::String& assetId, const juce::String& file, httplib::Response& response);
+    void payByCard (const httplib::Request& request, httplib::Response& response);
     void submitRegistration (const httplib::Request& request, httplib::Response& response);
 
     const DemoCatalogue catalogue;

@@ -38,7 +38,7 @@ ubsan_options="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1:suppre
 status=0
 cd "$build_dir"
 ASAN_OPTIONS="$asan_options" UBSAN_OPTIONS="$ubsan_options" \
-  ctest --output-on-failure --timeout 900 -j "$jobs" -E "$signal_tests" -LE webkit || status=1
+  ctest --output-on-failure --timeout 900 -j "$jobs" -E "$signal_tests" || status=1
 ASAN_OPTIONS="$asan_options:$signal_options" UBSAN_OPTIONS="$ubsan_options:$signal_options" \
   ctest --output-on-failure --timeout 900 -j "$jobs" -R "$signal_tests" || status=1
 

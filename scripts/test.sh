@@ -7,4 +7,4 @@ build_dir="${ZENTROVA_BUILD_DIR:-$here/build}"
 
 "$here/scripts/setup.sh"
 cd "$build_dir"
-ctest --output-on-failure --timeout 900 -j "$(nproc)" -LE webkit
+ctest --output-on-failure --timeout 900 -j "$(nproc)"

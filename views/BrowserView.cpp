@@ -3,7 +3,6 @@
 #include "platform/SystemBrowser.h"
 #include "service/QueryParser.h"
 #include "service/ServiceConfig.h"
-#include "views/RetiredWebBrowsers.h"
 #include "views/ZentrovaWebBrowser.h"
 
 namespace
@@ -29,10 +28,7 @@ BrowserView::BrowserView()
     setVisible (false);
 }
 
-BrowserView::~BrowserView()
-{
-    RetiredWebBrowsers::getInstance()->retire (std::move (browser));
-}
+BrowserView::~BrowserView() = default;
 
 void BrowserView::loadUrl (const juce::URL& newUrl)
 {

@@ -130,6 +130,9 @@ public:
     const juce::OwnedArray<SubElement>& getSections() const { return sections; }
     RatingView* getRatingView() const { return ratingView.get(); }
     ImageSlider& getSlider() { return slider; }
+    BuyButton& getBuyButton() { return buyButton; }
+    TryButton& getTryButton() { return tryButton; }
+    WishListButton& getHeart() { return heart; }
     SimpleText& getDescription() { return description; }
     juce::Component& getContent() { return content; }
     juce::Viewport& getViewport() { return viewport; }

@@ -25,9 +25,7 @@ OrderView::OrderView (std::shared_ptr<OrderManager> manager) : orderManager (std
 OrderView::~OrderView()
 {
     orderManager->removeListener (this);
-
-    if (browser != nullptr)
-        browser->removeListener (this);
+    dropBrowser();
 }
 
 void OrderView::orderChanged (std::shared_ptr<Order> order, std::shared_ptr<Order>)
@@ -82,11 +80,9 @@ void OrderView::showOverlay()
     if (isVisible())
         return;
 
-    if (browser != nullptr)
-        browser->removeListener (this);
-
-    browser = std::make_unique<BrowserView>();
-    addChildComponent (*browser);
+    // The order page's browser comes with the page: an overlay that only shows an error never
+    // starts a web view.
+    dropBrowser();
     setVisible (true);
     toFront (true);
     resized();
@@ -96,11 +92,7 @@ void OrderView::hideOverlay()
 {
     setForeignPage (false);
     errorPanel.reset();
-
-    if (browser != nullptr)
-        browser->removeListener (this);
-
-    browser.reset();
+    dropBrowser();
     setVisible (false);
 }
 
@@ -116,6 +108,13 @@ void OrderView::showError (const juce::String& message)
 
 void OrderView::openOrderPage (const juce::URL& url)
 {
+    if (browser == nullptr)
+    {
+        browser = std::make_unique<BrowserView>();
+        addChildComponent (*browser);
+        resized();
+    }
+
     browser->addListener (this);
     errorPanel.reset();
     browser->loadUrl (url);
@@ -124,9 +123,21 @@ void OrderView::openOrderPage (const juce::URL& url)
 
 void OrderView::hideBrowser()
 {
-    browser->removeListener (this);
-    browser->close();
+    if (browser != nullptr)
+    {
+        browser->removeListener (this);
+        browser->close();
+    }
+
     setForeignPage (false);
+}
+
+void OrderView::dropBrowser()
+{
+    if (browser != nullptr)
+        browser->removeListener (this);
+
+    browser.reset();
 }
 
 void OrderView::browserStateChanged (int, int newState)

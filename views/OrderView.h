@@ -43,6 +43,7 @@ public:
     bool isForeignPage (const juce::String& url) const;
 
     bool showsForeignPage() const { return foreignPage; }
+    /** Made when the order page opens; none while the overlay is hidden or shows only an error. */
     BrowserView* getBrowser() const { return browser.get(); }
     CheckoutErrorComponent* getErrorPanel() const { return errorPanel.get(); }
     juce::TextButton& getCancelButton() { return cancelButton; }
@@ -51,6 +52,8 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
+    void dropBrowser();
+
     juce::TextButton cancelButton { "Cancel" };
     bool foreignPage = false;
     std::shared_ptr<OrderManager> orderManager;

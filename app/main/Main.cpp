@@ -1,16 +1,13 @@
 #include "app/Application.h"
 #include "platform/SingleInstance.h"
 #include "platform/Utf8Text.h"
+#include "platform/WebViewHelper.h"
 #include "service/AppDataFolder.h"
 
-#include <sys/prctl.h>
-
-#include <csignal>
 #include <cstring>
 
 namespace
 {
-constexpr const char* webViewChildArgument = "--juce-gtkwebkitfork-child";
 constexpr const char* instanceName = "instance";
 
 /** The command line as the framework joins it: arguments with a space are quoted. */
@@ -38,41 +35,30 @@ bool argumentsAreText (int argc, char* argv[])
     return true;
 }
 
-/** The framework's web helper reads its commands from a pipe of the program and, once the program
-    is gone, reads the pipe's end over and over at full speed. It ends with the program instead (the
-    program starts its web views from the message thread, which lives as long as the program). */
-void endWithProgram()
-{
-    ::prctl (PR_SET_PDEATHSIG, SIGKILL);
-}
-
 std::unique_ptr<SingleInstance> instanceLock;
 
 juce::JUCEApplicationBase* createApplication()
 {
-    return new Application (std::move (instanceLock));
+    Application::Surroundings surroundings;
+    surroundings.instance = std::move (instanceLock);
+    return new Application (std::move (surroundings));
 }
 }
 
 int main (int argc, char* argv[])
 {
-    // The web view's helper is this program started again; it is no second instance of it.
-    const bool webViewChild = argc >= 2 && std::strcmp (argv[1], webViewChildArgument) == 0;
+    // The web view's helper is this program started again; it is no second instance of it and
+    // touches nothing of the application.
+    if (WebViewHelper::isHelperStart (argc, argv))
+        WebViewHelper::runAndExit (argc, argv);
 
-    if (webViewChild)
-    {
-        endWithProgram();
-    }
-    else
-    {
-        if (! argumentsAreText (argc, argv))
-            argc = 1;
+    if (! argumentsAreText (argc, argv))
+        argc = 1;
 
-        instanceLock = std::make_unique<SingleInstance> (getAppDataFolder(), instanceName);
+    instanceLock = std::make_unique<SingleInstance> (getAppDataFolder(), instanceName);
 
-        if (instanceLock->start (joinArguments (argc, argv)) == SingleInstance::Role::handedOver)
-            return 0;
-    }
+    if (instanceLock->start (joinArguments (argc, argv)) == SingleInstance::Role::handedOver)
+        return 0;
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));

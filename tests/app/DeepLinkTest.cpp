@@ -20,7 +20,7 @@ TEST (DeepLink, FindsTheAssetSlugOnlyInAnAssetsLink)
         { "ZENTROVA://assets/glow-fx", "" },
         { "zentrova:/assets/glow-fx", "" },
         { "", "" },
-        { "--juce-gtkwebkitfork-child", "" },
+        { "--zentrova-web-view-helper", "" },
     };
 
     for (const auto& c : cases)

@@ -1,5 +1,6 @@
 #include "app/MainComponent.h"
 #include "app/Sidebar.h"
+#include "platform/WebViewHelper.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/ProgramWindow.h"
 #include "tests/support/FakeServer.h"
@@ -32,7 +33,6 @@ constexpr const char* slug = "kaleido-bloom";
 const std::string catalogue = R"({"data": [{"id": "101", "name": "Kaleido Bloom", "slug": "kaleido-bloom",
     "type": "plugin_effect", "type_display": "Effect", "price": 0, "description": "Blooms.",
     "videos": ["a1B_-9"], "bundels": []}]})";
-constexpr const char* webViewChildArgument = "--juce-gtkwebkitfork-child";
 
 /** The store, its pages and the measurement service of one test, all on one fake server; the
     analytics hits it accepted are kept as text. */
@@ -195,7 +195,7 @@ protected:
     static std::optional<ProgramRun::Child> findWebViewChild (const ProgramRun& run)
     {
         for (const auto& child : run.findChildren())
-            if (child.arguments[1] == webViewChildArgument)
+            if (child.arguments[1] == WebViewHelper::argument)
                 return child;
 
         return std::nullopt;

@@ -380,10 +380,15 @@ TEST_F (DemoStoreTest, PurchaseEndsOnTheCardPageThenTheBundleDownloads)
     EXPECT_NE (page->body.find ("Demo store"), std::string::npos);
     EXPECT_NE (page->body.find ("je=user_cancelled"), std::string::npos);
 
-    const auto stranger = client.Post (("/" + waiting->getUpdateUrl().getSubPath() + "/pay").toStdString(),
-                                       httplib::Params { { "secret", "0000" } });
-    ASSERT_NE (stranger, nullptr);
-    EXPECT_TRUE (queryOf (juce::String (stranger->get_header_value ("Location"))).containsKey ("je"));
+    // The pay address answers the form's post and a plain visit with the secret as query alike.
+    const auto payPath = "/" + waiting->getUpdateUrl().getSubPath() + "/pay";
+    const auto strangers = { client.Post (payPath.toStdString(), httplib::Params { { "secret", "0000" } }),
+                             client.Get ((payPath + "?secret=0000").toStdString()) };
+    for (const auto& stranger : strangers)
+    {
+        ASSERT_NE (stranger, nullptr);
+        EXPECT_TRUE (queryOf (juce::String (stranger->get_header_value ("Location"))).containsKey ("je"));
+    }
 
     const auto paid = client.Post (("/" + waiting->getUpdateUrl().getSubPath() + "/pay").toStdString(),
                                    httplib::Params { { "secret", waiting->getSecret().toStdString() } });

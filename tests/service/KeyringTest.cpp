@@ -2,6 +2,7 @@
 #include "service/Settings.h"
 #include "service/TokenStorage.h"
 #include "tests/support/FakeKeyring.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,34 +19,7 @@
 namespace
 {
 using zentrova::test::FakeKeyring;
-
-/** Sets an environment variable for one test and puts the old value back. */
-class ScopedVariable
-{
-public:
-    ScopedVariable (const char* nameToSet, const std::optional<std::string>& value) : name (nameToSet)
-    {
-        if (const auto* old = std::getenv (name))
-            previous = old;
-
-        if (value.has_value())
-            setenv (name, value->c_str(), 1);
-        else
-            unsetenv (name);
-    }
-
-    ~ScopedVariable()
-    {
-        if (previous.has_value())
-            setenv (name, previous->c_str(), 1);
-        else
-            unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
+using zentrova::test::ScopedVariable;
 
 /** A socket that accepts connections into its backlog and never says a word: a bus that hangs. */
 class SilentSocket

@@ -1,3 +1,4 @@
+#include "platform/WebViewHelper.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,10 @@ juce::File makeTemporaryHome()
 
 int main (int argc, char** argv)
 {
+    // A web view in a test starts this binary again as its helper.
+    if (WebViewHelper::isHelperStart (argc, argv))
+        WebViewHelper::runAndExit (argc, argv);
+
     const auto home = makeTemporaryHome();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());

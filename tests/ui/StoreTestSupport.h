@@ -48,6 +48,10 @@ std::string makeCatalogueReply (const std::vector<AssetRecipe>& recipes, const j
     install, no host running and no flash message. */
 class StoreTest : public LookAndFeelTest
 {
+public:
+    /** A small bundle archive of the asset, as the store serves it. */
+    static FakeReply bundleArchive (const juce::String& id);
+
 protected:
     static constexpr const char* token = "tok-store";
     static constexpr const char* catalogueRoute = "/v4/assets";
@@ -63,7 +67,6 @@ protected:
     void serveBundle (const juce::String& id, const juce::String& version);
     /** Serves the bundle of version 1.0 but holds its second half back until releaseStalls(). */
     void serveStalledBundle (const juce::String& id);
-    static FakeReply bundleArchive (const juce::String& id);
 
     /** Makes a host with this major version active, or none for 0. */
     void activateHost (int majorVersion);

@@ -103,16 +103,21 @@ TEST_F (WebImageTest, AnotherSuffixIsASecondDownloadIntoASecondFile)
 
 TEST_F (WebImageTest, CorruptCacheFileIsReloadedFromTheNetwork)
 {
-    const auto cacheFile = getImageCacheFolder().getChildFile (makeImageCacheKey (url ("/picture.png"), {}));
-    for (const auto& garbage : { std::string ("garbage, not a picture"), png.substr (0, png.size() / 2) })
+    // Each case has a key of its own: the picture of an earlier case may still be held in memory
+    // (by a request not yet released on a busy machine), and a picture in memory wins over the file.
+    const std::pair<const char*, std::string> cases[] { { "garbage", "garbage, not a picture" },
+                                                        { "truncated", png.substr (0, png.size() / 2) } };
+
+    for (const auto& [suffix, garbage] : cases)
     {
+        SCOPED_TRACE (suffix);
+        const auto cacheFile = getImageCacheFolder().getChildFile (makeImageCacheKey (url ("/picture.png"), suffix));
         server.clearRequests();
-        juce::ImageCache::releaseUnusedImages();
         ASSERT_TRUE (cacheFile.replaceWithData (garbage.data(), garbage.size()));
 
         WebImage fresh;
         fresh.setSize (40, 30);
-        fresh.setUrl (url ("/picture.png"));
+        fresh.setUrl (url ("/picture.png"), suffix);
         EXPECT_FALSE (fresh.getImage().isValid()) << "never shown broken";
 
         ASSERT_TRUE (waitUntil ([&] { return loadFinished (fresh) && fresh.getImage().isValid(); }));

@@ -1,3 +1,5 @@
+#include "catalogue/User.h"
+#include "service/AppDataFolder.h"
 #include "service/ServiceConfig.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/FakeSystemBrowser.h"
@@ -187,6 +189,20 @@ TEST_F (BrowserViewTest, PagesThatAreNoResultLoadAsUsual)
     EXPECT_FALSE (view.handleInAppUrl ("https://inapp.pages.example/done?jc=1"));
     EXPECT_TRUE (view.handleInAppUrl ("https://inapp.pages.example/inapp?jc=1"));
     EXPECT_EQ (view.getState(), BrowserView::completed);
+}
+
+TEST_F (BrowserViewTest, TheEngineKeepsCookiesInTheProfileFolderOfTheDataFolder)
+{
+    auto reply = FakeReply::text (page ("cookie page"), "text/html");
+    reply.headers.push_back ({ "Set-Cookie", "session=demo; Max-Age=3600; Path=/" });
+    server.on ("GET", "/cookie", reply);
+
+    const auto target = at ("/cookie");
+    view.loadUrl (juce::URL (target));
+    ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + target); }, webWaitMs));
+
+    const auto profile = getAppDataFolder().getChildFile (User::browserDataFolderName);
+    EXPECT_TRUE (waitUntil ([&] { return profile.getChildFile ("cookies.sqlite").getSize() > 0; }, webWaitMs));
 }
 
 TEST_F (BrowserViewTest, NetworkErrorBecomesTheErrorAndStays)

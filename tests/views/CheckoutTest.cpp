@@ -61,11 +61,27 @@ protected:
                + R"(", "links": {"update": ")" + server.url() + page + R"("}, "assets": [{"id": "101", "name": "Kaleido Bloom"}]})";
     }
 
+    /** Buys the asset; the pay answer decides what follows. */
+    void startPurchase (FakeReply payAnswer)
+    {
+        server.on ("POST", payPath, std::move (payAnswer));
+        ASSERT_TRUE (orders->createOrder (std::make_shared<Plugin> ("101")));
+    }
+
+    std::shared_ptr<OrderManager> orders;
+    Endings endings;
+    juce::Component window;
+    std::unique_ptr<OrderView> view;
+};
+
+/** Purchases that reach the order page, which a real web view shows. */
+class CheckoutCardPageTest : public CheckoutTest
+{
+protected:
     /** Buys the asset; the pay answer links the page. */
     void startPurchase (const std::string& page)
     {
-        server.on ("POST", payPath, FakeReply::json (orderJson ("pending_payment", "credit_card", page)));
-        ASSERT_TRUE (orders->createOrder (std::make_shared<Plugin> ("101")));
+        CheckoutTest::startPurchase (FakeReply::json (orderJson ("pending_payment", "credit_card", page)));
     }
 
     /** Buys the asset until the card page has loaded in the overlay. */
@@ -79,15 +95,41 @@ protected:
     {
         return "<html><body><script>window.location.href = '" + server.url() + "/inapp/payment?" + query + "';</script></body></html>";
     }
-
-    std::shared_ptr<OrderManager> orders;
-    Endings endings;
-    juce::Component window;
-    std::unique_ptr<OrderView> view;
 };
 }
 
-TEST_F (CheckoutTest, APendingOrderIsPaidAndTheCardPageOpensOnTheStoreCard)
+TEST_F (CheckoutTest, AFailedPaymentRequestShowsItsErrorWithoutAWebViewUntilCloseEndsThePurchase)
+{
+    startPurchase (FakeReply::json (R"({"message": "Payment service unavailable."})", 503));
+    ASSERT_TRUE (waitUntil ([&] { return view->getErrorPanel() != nullptr; }));
+
+    EXPECT_TRUE (view->isVisible());
+    EXPECT_EQ (view->getBrowser(), nullptr);
+    EXPECT_EQ (view->getErrorPanel()->getMessage(), "Payment service unavailable.");
+    EXPECT_EQ (view->getErrorPanel()->getBounds(), juce::Rectangle<int> (60, 0, 880, 640));
+    shoot (window, "checkout-error");
+
+    click (view->getErrorPanel()->getCloseButton());
+    ASSERT_TRUE (waitUntil ([&] { return ! view->isVisible(); }));
+    EXPECT_EQ (endings.messages, juce::StringArray ({ "Payment service unavailable." }));
+    EXPECT_EQ (view->getErrorPanel(), nullptr);
+}
+
+TEST_F (CheckoutTest, AWindowNarrowerThan121GivesTheCardNoWidth)
+{
+    view->showError ("Declined.");
+
+    for (const auto& [width, cardWidth] : { std::pair { 121, 1 }, { 120, 0 }, { 40, 0 } })
+    {
+        view->setSize (width, 100);
+        EXPECT_EQ (view->getErrorPanel()->getBounds(), juce::Rectangle<int> (60, 0, cardWidth, 40)) << width;
+    }
+
+    view->setSize (500, 50);
+    EXPECT_EQ (view->getErrorPanel()->getBounds(), juce::Rectangle<int> (60, 0, 380, 0));
+}
+
+TEST_F (CheckoutCardPageTest, APendingOrderIsPaidAndTheCardPageOpensOnTheStoreCard)
 {
     EXPECT_FALSE (view->isVisible());
     openCardPage();
@@ -99,9 +141,13 @@ TEST_F (CheckoutTest, APendingOrderIsPaidAndTheCardPageOpensOnTheStoreCard)
     EXPECT_FALSE (view->getCancelButton().isVisible());
     EXPECT_EQ (view->getBrowser()->getBounds(), juce::Rectangle<int> (60, 0, 880, 640));
     shoot (window, "checkout-card-page");
+
+    auto* browserView = view->getBrowser();
+    view->showOverlay();
+    EXPECT_EQ (view->getBrowser(), browserView) << "a second opening keeps the page";
 }
 
-TEST_F (CheckoutTest, ACompletedPageRefreshesTheOrderWhichEndsThePurchase)
+TEST_F (CheckoutCardPageTest, ACompletedPageRefreshesTheOrderWhichEndsThePurchase)
 {
     server.on ("GET", "/card-done", FakeReply::text (resultPage ("jc=1"), "text/html"));
     server.on ("GET", orderPath, FakeReply::json (orderJson ("completed")));
@@ -112,7 +158,7 @@ TEST_F (CheckoutTest, ACompletedPageRefreshesTheOrderWhichEndsThePurchase)
     EXPECT_EQ (endings.messages, juce::StringArray ({ "" }));
 }
 
-TEST_F (CheckoutTest, ACancelledPageCancelsTheOrderAndHides)
+TEST_F (CheckoutCardPageTest, ACancelledPageCancelsTheOrderAndHides)
 {
     server.on ("GET", "/card-cancel", FakeReply::text (resultPage ("je=user_cancelled"), "text/html"));
     server.on ("POST", orderPath, FakeReply::json (orderJson ("cancelled")));
@@ -127,7 +173,7 @@ TEST_F (CheckoutTest, ACancelledPageCancelsTheOrderAndHides)
     EXPECT_EQ (update->form, (std::vector<std::pair<std::string, std::string>> { { "status", "cancelled" } }));
 }
 
-TEST_F (CheckoutTest, AFailedPageShowsItsErrorUntilCloseEndsThePurchase)
+TEST_F (CheckoutCardPageTest, AFailedPageShowsItsErrorUntilCloseEndsThePurchase)
 {
     server.on ("GET", "/card-failed", FakeReply::text (resultPage ("je=card_declined"), "text/html"));
     startPurchase ("/card-failed");
@@ -135,14 +181,13 @@ TEST_F (CheckoutTest, AFailedPageShowsItsErrorUntilCloseEndsThePurchase)
     EXPECT_EQ (view->getErrorPanel()->getMessage(), "card_declined");
     EXPECT_TRUE (view->isVisible());
     EXPECT_FALSE (view->getBrowser()->isVisible());
-    shoot (window, "checkout-error");
 
     click (view->getErrorPanel()->getCloseButton());
     ASSERT_TRUE (waitUntil ([&] { return ! view->isVisible(); }));
     EXPECT_EQ (endings.messages, juce::StringArray ({ "card_declined" }));
 }
 
-TEST_F (CheckoutTest, ABrowsingFailureWithoutTextHasItsOwn)
+TEST_F (CheckoutCardPageTest, ABrowsingFailureWithoutTextHasItsOwn)
 {
     openCardPage();
     view->getBrowser()->handleNetworkError ({});
@@ -150,7 +195,7 @@ TEST_F (CheckoutTest, ABrowsingFailureWithoutTextHasItsOwn)
     EXPECT_EQ (view->getErrorPanel()->getMessage(), "Error occured when browsing.");
 }
 
-TEST_F (CheckoutTest, ForeignPagesFillTheWindowUnderACancelBar)
+TEST_F (CheckoutCardPageTest, ForeignPagesFillTheWindowUnderACancelBar)
 {
     openCardPage();
 
@@ -192,7 +237,6 @@ TEST_F (CheckoutTest, ForeignPagesFillTheWindowUnderACancelBar)
 
 TEST_F (CheckoutTest, LinksFromThePageGoToTheUsersBrowser)
 {
-    openCardPage();
     view->linkOpened ("https://pay.example/terms");
     view->linkOpened ("javascript:alert(1)");
     EXPECT_EQ (browser.opened, juce::StringArray ({ "https://pay.example/terms" }));
@@ -200,9 +244,9 @@ TEST_F (CheckoutTest, LinksFromThePageGoToTheUsersBrowser)
 
 TEST_F (CheckoutTest, ACryptoOrderAwaitingPaymentEndsWithoutAMessage)
 {
-    server.on ("POST", payPath, FakeReply::json (orderJson ("pending_payment", "bitcoin")));
-    ASSERT_TRUE (orders->createOrder (std::make_shared<Plugin> ("101")));
+    startPurchase (FakeReply::json (orderJson ("pending_payment", "bitcoin")));
     ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == 1; }));
     EXPECT_EQ (endings.messages[0], "");
     EXPECT_FALSE (view->isVisible());
+    EXPECT_EQ (view->getBrowser(), nullptr) << "the pending order's overlay opened no web view";
 }

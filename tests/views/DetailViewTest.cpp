@@ -67,6 +67,63 @@ protected:
     juce::OwnedArray<DetailView> pages;
 };
 
+/** The page of an asset with pictures and a video, in a window on the screen, as the main
+    component shows it; the video slide plays in a real web view. */
+class DetailVideoTest : public DetailViewTest
+{
+protected:
+    static void SetUpTestSuite() { zentrova::test::ignoreXErrors(); }
+
+    void SetUp() override
+    {
+        DetailViewTest::SetUp();
+        window.setBounds (0, 0, pageWidth, pageHeight);
+        window.addToDesktop (0);
+        window.setVisible (true);
+
+        const auto png = zentrova::test::makePng (320, 180, juce::Colours::teal);
+        server.on ("GET", "/shots/1.png", FakeReply::text (std::string (static_cast<const char*> (png.getData()), png.getSize()), "image/png"));
+        auto json = zentrova::test::makeAssetJson ({ "v1" }, server.url());
+        json.getDynamicObject()->setProperty ("images", juce::Array<juce::var> { juce::String (server.url()) + "/shots/1.png" });
+        json.getDynamicObject()->setProperty ("videos", juce::Array<juce::var> { "clip-1" });
+        auto asset = catalogue.getOrCreatePlugin ("v1").first;
+        asset->parse (json);
+
+        page = &open (asset);
+        window.addAndMakeVisible (*page);
+    }
+
+    void TearDown() override
+    {
+        window.removeAllChildren();
+        window.removeFromDesktop();
+        DetailViewTest::TearDown();
+    }
+
+    /** Plays the video and waits until its page has been taken in. */
+    BrowserView& playVideo()
+    {
+        auto& slider = page->getSlider();
+        slider.select (slider.getThumbnails()[1]);
+        auto* video = slider.getVideoView();
+        EXPECT_NE (video, nullptr);
+        EXPECT_TRUE (waitUntil ([&] { return video->getState() != BrowserView::loading; }, videoWaitMs));
+        return *video;
+    }
+
+    /** Starts an order of the given total and waits until the store has answered it. */
+    void startOrder (const char* total)
+    {
+        server.on ("POST", ordersRoute, FakeReply::json (R"({"id": "ord_1", "status": "pending", "total_amount": ")" + std::string (total) + R"(", "assets": [{"id": "v1"}]})", 201));
+        ASSERT_TRUE (orders.createOrder (page->getPlugin()));
+        ASSERT_TRUE (waitUntil ([&] { return orders.getOrder() != nullptr && orders.getOrder()->getId().isNotEmpty(); }));
+    }
+
+    static constexpr int videoWaitMs = 30000;
+    juce::Component window;
+    DetailView* page = nullptr;
+};
+
 juce::StringArray labelsOf (const DetailView& page)
 {
     juce::StringArray labels;
@@ -97,9 +154,13 @@ TEST_F (DetailViewTest, ShowsTheAssetAndAsksForItsRatingsAndRelatedAssets)
     {
         paths.add (request.path);
         if (request.path == ratingsPath ("a1"))
+        {
             EXPECT_EQ (request.header ("authorization"), std::string ("Bearer ") + token);
+        }
         if (request.path == relatedPath ("a1"))
+        {
             EXPECT_EQ (request.queryValue ("page[size]"), "3");
+        }
     }
     EXPECT_TRUE (paths.contains (ratingsPath ("a1")));
     EXPECT_TRUE (paths.contains (relatedPath ("a1")));
@@ -244,4 +305,126 @@ TEST_F (DetailViewTest, GalleryPictures)
     bare.versions = {};
     auto& noBundles = open (addAsset (bare));
     zentrova::test::saveToGallery (zentrova::test::render (noBundles), "detail-no-bundles");
+}
+
+TEST_F (DetailViewTest, TagLinksWrapOntoNewLinesAtNarrowWidths)
+{
+    AssetRecipe recipe { "tags" };
+    recipe.tags = { "glitch", "neon", "retro", "kaleidoscope", "feedback", "strobe", "audio reactive", "tunnel", "mirror" };
+    auto& page = open (addAsset (recipe));
+    constexpr int gap = 5, linePitch = 25, left = -3;
+
+    int previousLines = 0;
+    for (const auto width : { 1400, 1000, 600, 400 })
+    {
+        page.setSize (width, pageHeight);
+        const auto limit = width - DetailView::rightMargin;
+        const auto& links = page.getTagLinks();
+        const auto firstY = page.getDescription().getBottom() + 102 + 60 * (page.getDetailRows().size() / 2);
+        ASSERT_EQ (links[0]->getPosition(), juce::Point<int> (left, firstY)) << width;
+
+        int lines = 1;
+        for (int i = 1; i < links.size(); ++i)
+        {
+            const auto& previous = *links[i - 1];
+            const auto& link = *links[i];
+            EXPECT_EQ (link.getWidth(), link.getIdealWidth());
+            EXPECT_EQ (link.getHeight(), 20);
+
+            if (link.getY() == previous.getY())
+            {
+                EXPECT_EQ (link.getX(), previous.getRight() + gap) << width << " " << link.getText();
+                EXPECT_LE (link.getRight(), limit) << width << " " << link.getText();
+            }
+            else
+            {
+                ++lines;
+                EXPECT_EQ (link.getPosition(), juce::Point<int> (left, previous.getY() + linePitch)) << width << " " << link.getText();
+                EXPECT_GT (previous.getRight() + gap + link.getWidth(), limit) << "it would not have fitted: " << link.getText();
+            }
+        }
+
+        EXPECT_GE (lines, previousLines) << width;
+        previousLines = lines;
+        EXPECT_EQ (page.getSections()[3]->getY(), links.getLast()->getY() + 50) << "the comments follow the last line";
+    }
+
+    EXPECT_GT (previousLines, 2) << "400 pixels hold few tags on a line";
+}
+
+TEST_F (DetailViewTest, RelatedAssetsOutsideTheCatalogueHideTheSection)
+{
+    struct RelatedAnswer : public PluginManager::Listener
+    {
+        void relatedAssetsLoaded (juce::StringArray) override { arrived = true; }
+        bool arrived = false;
+    };
+
+    server.on ("GET", relatedPath ("lonely"), FakeReply::json (R"({"data": [{"id": "gone-1"}, {"id": "gone-2"}]})"));
+    auto& page = open (addAsset ({ "lonely" }));
+    RelatedAnswer answer;
+    plugins->addListener (&answer);
+
+    ASSERT_TRUE (waitUntil ([&] { return answer.arrived; }));
+    plugins->removeListener (&answer);
+    EXPECT_FALSE (page.hasRelatedAssets());
+    EXPECT_FALSE (page.getSections()[2]->isVisible());
+    for (const auto* tile : page.getRelatedTiles())
+        EXPECT_FALSE (tile->isVisible());
+}
+
+TEST_F (DetailVideoTest, APaidOrderClosesTheVideoAndAFreeOneKeepsIt)
+{
+    auto& slider = page->getSlider();
+    ASSERT_EQ (slider.getThumbnails().size(), 3);
+    playVideo();
+
+    startOrder ("0.00");
+    EXPECT_TRUE (slider.isVideoShown()) << "a free asset needs no payment page over the video";
+    orders.closeOrder ({});
+
+    startOrder ("19.99");
+    EXPECT_FALSE (slider.isVideoShown());
+    EXPECT_EQ (slider.getVideoView(), nullptr);
+    EXPECT_EQ (slider.getSelected(), slider.getThumbnails()[0]);
+    EXPECT_TRUE (slider.getPicture().isVisible());
+    orders.closeOrder ({});
+}
+
+TEST_F (DetailVideoTest, LeavingThePageClosesTheVideo)
+{
+    auto& slider = page->getSlider();
+    playVideo();
+    page->getViewport().setViewPosition (0, 50);
+    zentrova::test::pumpMessages();
+    EXPECT_TRUE (slider.isVideoShown()) << "scrolling the page keeps the video";
+
+    // Opening another asset takes this page out of the window.
+    window.removeChildComponent (page);
+    EXPECT_FALSE (slider.isVideoShown());
+    EXPECT_EQ (slider.getVideoView(), nullptr);
+    EXPECT_EQ (slider.getSelected(), slider.getThumbnails()[0]);
+}
+
+TEST_F (DetailViewTest, TheHeartSitsBesideTheTryButtonOnlyWhenThereIsOneToPress)
+{
+    struct Case
+    {
+        bool tryable;
+        int heartX;
+    };
+
+    for (const auto& c : { Case { true, 620 }, Case { false, 720 } })
+    {
+        AssetRecipe recipe { c.tryable ? "t1" : "t2" };
+        recipe.tryable = c.tryable;
+        auto& page = open (addAsset (recipe));
+        EXPECT_EQ (page.getBuyButton().getBounds(), juce::Rectangle<int> (780, 42, 120, 40));
+        EXPECT_EQ (page.getTryButton().getBounds(), juce::Rectangle<int> (680, 44, 80, 36));
+        EXPECT_EQ (page.getHeart().getBounds(), juce::Rectangle<int> (c.heartX, 37, 50, 50)) << c.tryable;
+        EXPECT_EQ (page.getViewport().getBounds(), juce::Rectangle<int> (50, 0, 950, pageHeight));
+        EXPECT_EQ (page.getSlider().getBounds(), juce::Rectangle<int> (0, 100, 900, 598));
+        EXPECT_EQ (page.getSections()[0]->getBounds(), juce::Rectangle<int> (0, 718, 900, 50));
+        EXPECT_EQ (page.getContent().getWidth(), 990);
+    }
 }

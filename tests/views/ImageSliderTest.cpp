@@ -48,6 +48,11 @@ protected:
     ImageSlider slider;
 };
 
+/** The video slide, which a real web view plays. */
+class ImageSliderVideoTest : public ImageSliderTest
+{
+};
+
 TEST_F (ImageSliderTest, StripWidthAndButtonsOfAShortStrip)
 {
     slider.setSize (800, 542);
@@ -95,7 +100,7 @@ TEST_F (ImageSliderTest, HoldingTheRightButtonScrollsToTheEnd)
     EXPECT_TRUE (slider.getRightButton().isVisible());
 }
 
-TEST_F (ImageSliderTest, VideoSlidePlaysVideoPageAndPicturesComeBack)
+TEST_F (ImageSliderVideoTest, VideoSlidePlaysVideoPageAndPicturesComeBack)
 {
     FakeSystemBrowser systemBrowser;
     juce::Component window;
@@ -166,5 +171,6 @@ TEST_F (ImageSliderTest, GalleryWithVideoThumbnail)
     const auto picture = zentrova::test::render (slider);
     zentrova::test::saveToGallery (picture, "image-slider-video-thumbnail");
     EXPECT_GT (zentrova::test::countNonBackgroundPixels (picture), 1000);
+    EXPECT_EQ (slider.getVideoView(), nullptr) << "the video's web view waits for its slide";
 }
 }

@@ -306,7 +306,7 @@ TEST_F (RowListsTest, AClickSelectsOnlyAssetsKnownFromTheCatalogue)
 
     auto* row = view->getRow (0);
     const auto at = row->getLocalBounds().getCentre().toFloat();
-    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys(), juce::MouseInputSource::invalidPressure,
+    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
                                   0.0f, 0.0f, 0.0f, 0.0f, row, row, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
     view->mouseUp (event);
     EXPECT_EQ (selections.ids, juce::StringArray ({ "2" }));
@@ -339,4 +339,14 @@ TEST_F (RowListsTest, Gallery)
     plugins = std::make_shared<PluginManager>();
     auto empty = std::make_unique<InstalledView> (*plugins, *applications, orders, *user);
     shoot (show (empty), "rows-signed-out");
+    parent.removeAllChildren();
+
+    signIn ("ann@example.com");
+    auto emptySignedIn = std::make_unique<InstalledView> (*plugins, *applications, orders, *user);
+    shoot (show (emptySignedIn), "rows-installed-empty");
+    parent.removeAllChildren();
+
+    updates = std::make_unique<UpdateManager> (juce::URL (server.url() + "/v2/cast"), quietHooks());
+    auto upToDate = std::make_unique<UpdatesView> (*plugins, *applications, orders, *user, *updates);
+    shoot (show (upToDate), "rows-updates-empty");
 }

@@ -70,9 +70,9 @@ TEST_F (SignInWizardTest, TheLookupLeadsOnOrExplains)
         bool passwordPage;
     };
 
+    // A 404 leads to the registration page, whose web view SignUpPageTest drives.
     const Case cases[] = {
         { FakeReply::json ("{}", 200), "", true },
-        { FakeReply::json (R"({"message": "No such user"})", 404), "", false },
         { FakeReply::json (R"({"message": "The email must be valid."})", 422), EmailView::invalidAddressText, false },
         { FakeReply::json (R"({"message": "Maintenance until noon."})", 500), "Maintenance until noon.", false },
         { FakeReply::json (R"({"error": "boom"})", 500), EmailView::invalidResponseText, false },

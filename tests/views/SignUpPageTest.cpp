@@ -52,9 +52,9 @@ protected:
         showRegistrationPage();
     }
 
-    void showRegistrationPage()
+    void showRegistrationPage (const juce::String& banner = {})
     {
-        wizard = std::make_unique<WelcomeView> (user);
+        wizard = std::make_unique<WelcomeView> (user, banner);
         window.addAndMakeVisible (*wizard);
         wizard->setBounds (window.getLocalBounds());
         wizard->getEmailView().getEmailField().setText ("new@example.com");
@@ -69,6 +69,20 @@ protected:
     juce::Component window;
     std::unique_ptr<WelcomeView> wizard;
 };
+}
+
+TEST_F (SignUpPageTest, AnUnknownAddressLeadsHereWithTheAddressKeptAndTheBannerCleared)
+{
+    server.on ("GET", registerPath, FakeReply::text ("<html><body>Register</body></html>", "text/html"));
+    showRegistrationPage ("Your session ended.");
+
+    auto& emailPage = wizard->getEmailView();
+    EXPECT_EQ (user->getEmail(), "new@example.com");
+    EXPECT_EQ (emailPage.getEmailField().getText(), "");
+    EXPECT_EQ (emailPage.getErrorText(), "");
+    EXPECT_FALSE (emailPage.getHelpButton().isVisible());
+    EXPECT_EQ (wizard->getMessage(), "");
+    ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
 }
 
 TEST_F (SignUpPageTest, TheRegistrationPageCarriesTheMachineAndSignsTheNewUserIn)

@@ -3,11 +3,13 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
 #include "views/BrowserView.h"
-#include "views/RetiredWebBrowsers.h"
+#include "platform/WebView.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -24,7 +26,7 @@ using zentrova::test::FakeServer;
 using zentrova::test::waitUntil;
 
 constexpr int webWaitMs = 30000;
-constexpr int viewsPerRun = 20;
+constexpr int viewsPerRun = 10;
 constexpr int viewsAtOnce = 8;
 
 /** A deadlocked deletion never returns to the test: this ends the binary with a message instead of
@@ -88,12 +90,24 @@ protected:
 
     static bool hadAnEvent (const BrowserView& view) { return view.getState() != BrowserView::loading; }
 
-    /** Shows a view loading the address, waits for its first page event, and deletes it at once. */
-    void deleteRightAfterAnEvent (const juce::String& address)
+    static int helperOf (const BrowserView& view)
     {
-        auto view = showLoading (address);
-        ASSERT_TRUE (waitUntil ([&] { return hadAnEvent (*view); }, webWaitMs));
-        view.reset();
+        for (auto* child : view.getChildren())
+            if (auto* webView = dynamic_cast<WebView*> (child))
+                return webView->getHelperProcessId();
+
+        return -1;
+    }
+
+    /** Whether the process is gone and reaped: until it is reaped its id stays ours. */
+    static bool hasEnded (int processId)
+    {
+        return ::kill (processId, 0) != 0 && errno == ESRCH;
+    }
+
+    static bool allEnded (const std::vector<int>& processIds)
+    {
+        return std::all_of (processIds.begin(), processIds.end(), hasEnded);
     }
 
     /** Alternates a page that keeps loading with one whose load fails. */
@@ -108,30 +122,62 @@ protected:
     FakeServer server;
 };
 
-TEST_F (WebViewTeardownTest, ViewsDeletedRightAfterPageEventsAreDeletedWithoutHanging)
+TEST_F (WebViewTeardownTest, ViewsDeletedRightAfterPageEventsEndTheirHelpers)
 {
     HangGuard guard ("deleting web views right after page events");
+    std::vector<int> helpers;
 
     for (int i = 0; i < viewsPerRun; ++i)
-        deleteRightAfterAnEvent (addressFor (i));
+    {
+        auto view = showLoading (addressFor (i));
+        ASSERT_TRUE (waitUntil ([&] { return hadAnEvent (*view); }, webWaitMs));
+        helpers.push_back (helperOf (*view));
+        ASSERT_GT (helpers.back(), 0);
+        view.reset();
+    }
 
-    EXPECT_TRUE (waitUntil ([] { return RetiredWebBrowsers::getInstance()->getNumRetired() == 0; }, webWaitMs));
+    EXPECT_TRUE (waitUntil ([&] { return allEnded (helpers); }, webWaitMs));
 }
 
-TEST_F (WebViewTeardownTest, ReleasingAllAtShutdownDeletesViewsThatAreStillBusy)
+TEST_F (WebViewTeardownTest, DeletingNeverWaitsForAHelperThatHangs)
 {
-    HangGuard guard ("releasing retired web views");
+    HangGuard guard ("deleting web views whose helper hangs");
 
     std::vector<std::unique_ptr<BrowserView>> views;
+    std::vector<int> helpers;
 
     for (int i = 0; i < viewsAtOnce; ++i)
+    {
         views.push_back (showLoading (addressFor (i)));
+        helpers.push_back (helperOf (*views.back()));
+    }
 
     ASSERT_TRUE (waitUntil ([&] { return std::all_of (views.begin(), views.end(), [] (const auto& v) { return hadAnEvent (*v); }); }, webWaitMs));
-    views.clear();
-    ASSERT_EQ (RetiredWebBrowsers::getInstance()->getNumRetired(), viewsAtOnce);
 
-    RetiredWebBrowsers::getInstance()->releaseAll();
-    EXPECT_EQ (RetiredWebBrowsers::getInstance()->getNumRetired(), 0);
+    // A stopped helper reads nothing and ends nothing: only the kill after the grace period ends it.
+    ASSERT_EQ (::kill (helpers.front(), SIGSTOP), 0);
+    views.clear();
+
+    EXPECT_TRUE (waitUntil ([&] { return allEnded (helpers); }, webWaitMs));
+}
+
+TEST_F (WebViewTeardownTest, AHelperThatDiesShowsAnErrorAndTheNextPageGetsANewOne)
+{
+    HangGuard guard ("a web view whose helper died");
+
+    auto view = showLoading (juce::String (server.url()) + "/busy");
+    ASSERT_TRUE (waitUntil ([&] { return hadAnEvent (*view); }, webWaitMs));
+
+    const auto helper = helperOf (*view);
+    ASSERT_EQ (::kill (helper, SIGKILL), 0);
+
+    ASSERT_TRUE (waitUntil ([&] { return view->getState() == BrowserView::error; }, webWaitMs));
+    EXPECT_EQ (view->getError(), WebView::helperEndedText);
+
+    view->loadUrl (juce::URL (juce::String (server.url()) + "/busy"));
+    ASSERT_TRUE (waitUntil ([&] { return view->getState() == BrowserView::loaded; }, webWaitMs));
+    EXPECT_NE (helperOf (*view), helper);
+    view.reset();
+    EXPECT_TRUE (waitUntil ([&] { return hasEnded (helper); }, webWaitMs));
 }
 }

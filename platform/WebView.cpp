@@ -1,0 +1,138 @@
+#include "platform/WebView.h"
+
+#include "platform/Utf8Text.h"
+#include "platform/WebViewHelper.h"
+#include "platform/WebViewProcess.h"
+
+namespace
+{
+constexpr const char* errorPagePrefix = "data:text/plain,";
+
+/** The helper's texts come from web pages: only well-formed text becomes a string. */
+bool isText (const std::string& bytes)
+{
+    return Utf8Text::isWellFormed (bytes.data(), bytes.size());
+}
+
+juce::String backgroundText (juce::Colour colour)
+{
+    return "#" + colour.toDisplayString (false);
+}
+}
+
+WebView::WebView (const juce::File& dataFolder, juce::Colour backgroundColour)
+    : background (backgroundColour)
+{
+    setOpaque (true);
+    dataFolder.createDirectory();
+    helperArguments = { WebViewHelper::argument, juce::String (WebViewHelper::socketFd), dataFolder.getFullPathName(), backgroundText (background) };
+    startHelper();
+}
+
+void WebView::startHelper()
+{
+    ended = false;
+    process = std::make_unique<WebViewProcess> (helperArguments, [this] (const WebViewChannel::Message& message)
+    {
+        handleMessage (message);
+    });
+}
+
+WebView::~WebView()
+{
+    // The helper's window goes first, so nothing of this program touches it while it closes.
+    embedded.reset();
+    process.reset();
+}
+
+int WebView::getHelperProcessId() const
+{
+    return process->getProcessId();
+}
+
+void WebView::goToURL (const juce::String& url)
+{
+    // A helper that died (the engine crashed, or was killed) is replaced by the next page.
+    if (ended)
+        startHelper();
+
+    send (WebViewHelper::load, url);
+}
+
+void WebView::stop()      { send (WebViewHelper::stop); }
+void WebView::goBack()    { send (WebViewHelper::back); }
+void WebView::goForward() { send (WebViewHelper::forward); }
+void WebView::refresh()   { send (WebViewHelper::reload); }
+
+bool WebView::pageAboutToLoad (const juce::String&)          { return true; }
+void WebView::pageFinishedLoading (const juce::String&)      {}
+bool WebView::pageLoadHadNetworkError (const juce::String&)  { return true; }
+void WebView::newWindowAttemptingToLoad (const juce::String&) {}
+void WebView::windowCloseRequest()                           {}
+
+void WebView::paint (juce::Graphics& g)
+{
+    g.fillAll (background);
+}
+
+void WebView::resized()
+{
+    if (embedded != nullptr)
+        embedded->setBounds (getLocalBounds());
+}
+
+void WebView::send (const char* kind, const juce::String& first, const juce::String& second)
+{
+    if (! ended)
+        process->send ({ kind, first.toStdString(), second.toStdString() });
+}
+
+void WebView::handleMessage (const WebViewChannel::Message& message)
+{
+    if (! isText (message.first) || ! isText (message.second))
+        return;
+
+    const auto first = juce::String::fromUTF8 (message.first.data(), static_cast<int> (message.first.size()));
+    const auto second = juce::String::fromUTF8 (message.second.data(), static_cast<int> (message.second.size()));
+
+    if (message.kind == WebViewHelper::window)
+        embedWindow (first);
+    else if (message.kind == WebViewHelper::aboutToLoad)
+        answerLoad (first, second);
+    else if (message.kind == WebViewHelper::finished)
+        pageFinishedLoading (first);
+    else if (message.kind == WebViewHelper::failed)
+        reportError (first);
+    else if (message.kind == WebViewHelper::newWindow)
+        newWindowAttemptingToLoad (first);
+    else if (message.kind == WebViewHelper::closeRequest)
+        windowCloseRequest();
+    else if (message.kind == WebViewProcess::endedKind)
+    {
+        ended = true;
+        embedded.reset();
+        pageLoadHadNetworkError (helperEndedText);
+    }
+}
+
+void WebView::embedWindow (const juce::String& windowId)
+{
+    if (embedded != nullptr || ! windowId.containsOnly ("0123456789") || windowId.isEmpty())
+        return;
+
+    embedded = std::make_unique<juce::XEmbedComponent> (static_cast<unsigned long> (windowId.getLargeIntValue()), true, false);
+    addAndMakeVisible (*embedded);
+    resized();
+}
+
+void WebView::answerLoad (const juce::String& decisionId, const juce::String& url)
+{
+    const bool allow = pageAboutToLoad (url);
+    send (WebViewHelper::decide, decisionId, allow ? WebViewHelper::allowed : WebViewHelper::refused);
+}
+
+void WebView::reportError (const juce::String& errorInfo)
+{
+    if (pageLoadHadNetworkError (errorInfo))
+        goToURL (errorPagePrefix + juce::URL::addEscapeChars (errorInfo, false));
+}

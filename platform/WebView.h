@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/WebViewChannel.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <memory>
+
+class WebViewProcess;
+
+/** An embedded web page: a WebKit view in a helper process (see WebViewHelper), embedded as a
+    foreign window and driven by messages.
+
+    Page events arrive on the message thread, after the event happened in the helper; a page about
+    to load waits in the helper for pageAboutToLoad's answer. The view can be deleted at any moment:
+    events still on their way are dropped and the helper ends on its own. */
+class WebView : public juce::Component
+{
+public:
+    /** The engine keeps its cookies and caches in the data folder. */
+    WebView (const juce::File& dataFolder, juce::Colour background);
+    ~WebView() override;
+
+    /** Loads the page; after the helper ended, a new helper loads it. */
+    void goToURL (const juce::String& url);
+    void stop();
+    void goBack();
+    void goForward();
+    void refresh();
+
+    /** Whether the helper's window is embedded and the helper has not ended. */
+    bool isShowingPages() const { return embedded != nullptr; }
+
+    /** The helper's process id, or -1 when it could not be started. */
+    int getHelperProcessId() const;
+
+    /** Answers whether the page may load; false keeps the current page. */
+    virtual bool pageAboutToLoad (const juce::String& newUrl);
+    virtual void pageFinishedLoading (const juce::String& url);
+    /** A load failed, or the helper ended; true shows the error text as the page. */
+    virtual bool pageLoadHadNetworkError (const juce::String& errorInfo);
+    /** A page tried to open a window of its own, which never opens. */
+    virtual void newWindowAttemptingToLoad (const juce::String& newUrl);
+    virtual void windowCloseRequest();
+
+    /** The error a page load reports when the helper ended, or could not start. */
+    static constexpr const char* helperEndedText = "The web view's helper process ended.";
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    void startHelper();
+    void handleMessage (const WebViewChannel::Message& message);
+    void embedWindow (const juce::String& windowId);
+    void answerLoad (const juce::String& decisionId, const juce::String& url);
+    void reportError (const juce::String& errorInfo);
+    void send (const char* kind, const juce::String& first = {}, const juce::String& second = {});
+
+    juce::Colour background;
+    juce::StringArray helperArguments;
+    std::unique_ptr<juce::XEmbedComponent> embedded;
+    std::unique_ptr<WebViewProcess> process;
+    bool ended = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebView)
+};

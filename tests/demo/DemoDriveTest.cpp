@@ -1,0 +1,411 @@
+#include "app/Application.h"
+#include "app/MainComponent.h"
+#include "catalogue/InstallFolders.h"
+#include "platform/SingleInstance.h"
+#include "platform/SpecialFolders.h"
+#include "service/AccessToken.h"
+#include "service/AppDataFolder.h"
+#include "service/ServiceConfig.h"
+#include "service/Settings.h"
+#include "tests/catalogue/InstallTestSupport.h"
+#include "tests/demo/DemoStoreProcess.h"
+#include "tests/support/ScopedVariable.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/BuyButton.h"
+#include "views/BaseListItem.h"
+#include "views/BaseListView.h"
+#include "views/DetailView.h"
+#include "views/ListElement.h"
+#include "views/NewListView.h"
+#include "views/OrderView.h"
+#include "views/WelcomeView.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <optional>
+
+using zentrova::test::DemoStoreProcess;
+using zentrova::test::ScopedVariable;
+using zentrova::test::waitUntil;
+
+namespace
+{
+constexpr const char* demoEmail = "demo@zentrova.example";
+constexpr const char* demoPassword = "zentrova-demo";
+constexpr const char* target7 = "resolume7_win64";
+/** A whole round through the store and the install road on a loaded machine. */
+constexpr int driveWaitMs = 60000;
+/** The embedded browser starts a WebKit process of its own before it loads anything. */
+constexpr int webWaitMs = 120000;
+constexpr int minimumDrawnPixels = 20;
+
+/** The first component of the type under the root, depth first. */
+template <typename Type>
+Type* findComponent (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* match = dynamic_cast<Type*> (child))
+            return match;
+
+        if (auto* inner = findComponent<Type> (*child))
+            return inner;
+    }
+
+    return nullptr;
+}
+
+/** Clicks the button as the user would and returns once the click has been handled. */
+void click (juce::Button& button)
+{
+    struct Witness : juce::Button::Listener
+    {
+        void buttonClicked (juce::Button*) override { clicked = true; }
+        bool clicked = false;
+    } witness;
+
+    // A click may take the page that holds the button away, and the button with it.
+    const juce::Component::SafePointer<juce::Button> safe (&button);
+    button.addListener (&witness);
+    button.triggerClick();
+    EXPECT_TRUE (waitUntil ([&] { return witness.clicked; })) << button.getButtonText();
+
+    if (safe != nullptr)
+        safe->removeListener (&witness);
+}
+
+/** The whole program, started in this process against the demo store process as scripts/start.sh
+    starts it: its HOME set up as the demo profile (a demo "Resolume Arena 7"), every service address
+    at the demo store, no crash reports and no session bus, so the token stays in the test HOME. */
+class DemoDrive : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { zentrova::test::ignoreXErrors(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (store.waitUntilListening()) << store.getOutputLines().joinIntoString ("\n");
+        zentrova::test::clearInstallState();
+        forgetSignIn();
+        ASSERT_TRUE (prepareDemoProfile());
+
+        for (const auto* name : { "ZENTROVA_API_URL", "ZENTROVA_PAGES_URL", "ZENTROVA_WEB_URL" })
+            variables.push_back (std::make_unique<ScopedVariable> (name, store.getOrigin().toStdString()));
+
+        variables.push_back (std::make_unique<ScopedVariable> ("ZENTROVA_ANALYTICS_URL", (store.getOrigin() + "/batch").toStdString()));
+        variables.push_back (std::make_unique<ScopedVariable> ("ZENTROVA_CRASH_DSN", std::string()));
+        variables.push_back (std::make_unique<ScopedVariable> ("DBUS_SESSION_BUS_ADDRESS", std::nullopt));
+        variables.push_back (std::make_unique<ScopedVariable> ("XDG_RUNTIME_DIR", std::nullopt));
+        ServiceConfig::reloadFromEnvironment();
+
+        application = std::make_unique<Application>();
+        application->initialise ({});
+        ASSERT_NE (application->getMainComponent(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (application != nullptr)
+        {
+            application->shutdown();
+            application.reset();
+        }
+
+        variables.clear();
+        ServiceConfig::reloadFromEnvironment();
+        AccessToken::set ({});
+        forgetSignIn();
+        zentrova::test::clearInstallState();
+    }
+
+    /** The demo profile as scripts/demo-store.sh lays it out, made in the test HOME by the script's
+        own function. */
+    static bool prepareDemoProfile()
+    {
+        const juce::String script = "set -e; here=\"$1\"; build_dir=\"$2\"; . \"$here/scripts/demo-store.sh\"; "
+                                    "demo_profile=\"$HOME\"; demo_prepare_profile";
+        juce::ChildProcess run;
+
+        if (! run.start (juce::StringArray { "bash", "-c", script, "demo-profile", ZENTROVA_SOURCE_DIR,
+                                             zentrova::test::makeTempFolder ("demo-build").getFullPathName() }))
+            return false;
+
+        const auto output = run.readAllProcessOutput();
+        EXPECT_EQ (run.getExitCode(), 0u) << output;
+        return run.getExitCode() == 0;
+    }
+
+    /** A sign-in left by an earlier test would skip the wizard. */
+    static void forgetSignIn()
+    {
+        auto* properties = Settings::getInstance()->getProperties();
+
+        for (const auto* key : { Settings::emailKey, Settings::tokenKey, Settings::expiresAtKey, Settings::refreshTokenKey,
+                                 Settings::firstNameKey, Settings::lastNameKey })
+            properties->removeValue (key);
+    }
+
+    MainComponent& main() { return *application->getMainComponent(); }
+    User& user() { return *application->getUser(); }
+
+    /** A picture of the main window's content into the gallery, checked to be more than background. */
+    void shoot (const juce::String& name)
+    {
+        const auto picture = zentrova::test::render (main());
+        zentrova::test::saveToGallery (picture, "demo-drive-" + name);
+        EXPECT_GT (zentrova::test::countNonBackgroundPixels (picture), minimumDrawnPixels) << name << " is blank";
+    }
+
+    /** The store writes a request's line once it has answered it, so the line may come a little
+        after the client has read the answer. */
+    bool storeLogged (const juce::String& line) const
+    {
+        return waitUntil ([&] { return store.getOutputLines().contains ("[demo store] " + line); });
+    }
+
+    /** The e-mail page, "next", the password page, "next": the wizard closes once signed in. */
+    void signInThroughTheWizard()
+    {
+        ASSERT_TRUE (waitUntil ([&] { return main().getWelcomeView() != nullptr; }));
+        auto& wizard = *main().getWelcomeView();
+        ASSERT_EQ (wizard.getCurrentPage(), &wizard.getEmailView());
+        ASSERT_TRUE (wizard.isShowing());
+
+        wizard.getEmailView().getEmailField().setText (demoEmail, true);
+        shoot ("email-page");
+        click (wizard.getEmailView().getNextButton());
+        ASSERT_TRUE (waitUntil ([&] { return wizard.getCurrentPage() == &wizard.getSignInView(); }, driveWaitMs))
+            << wizard.getEmailView().getErrorText();
+        EXPECT_EQ (user().getEmail(), demoEmail);
+        EXPECT_FALSE (user().isSignedIn());
+
+        wizard.getSignInView().getPasswordField().setText (demoPassword, true);
+        shoot ("password-page");
+        click (wizard.getSignInView().getNextButton());
+        ASSERT_TRUE (waitUntil ([&] { return main().getWelcomeView() == nullptr; }, driveWaitMs))
+            << wizard.getSignInView().getErrorText();
+    }
+
+    /** Loads the catalogue, then the demo account's owned list, as the program does after sign-in. */
+    void waitForCatalogueAndOwnedAssets()
+    {
+        const auto plugins = Application::getPluginManager();
+        ASSERT_TRUE (waitUntil ([&] { return plugins->hasAssets() && ! plugins->isLoading(); }, driveWaitMs));
+        ASSERT_TRUE (waitUntil ([&] { return ! user().getStore().isRefreshing() && ! user().getStore().getOwnedAssets().empty(); },
+                                driveWaitMs));
+    }
+
+    /** The first asset of the kind, free or paid, that the account does not own. */
+    std::shared_ptr<Plugin> firstUnowned (const juce::String& type, bool free) const
+    {
+        for (const auto& plugin : Application::getPluginManager()->getPlugins())
+            if (plugin->getType() == type && (plugin->getPrice() <= 0) == free && ! plugin->isOwned())
+                return plugin;
+
+        return {};
+    }
+
+    /** Types the asset's name into the search box and clicks its tile: its page opens. */
+    DetailView* openAssetPage (const std::shared_ptr<Plugin>& asset)
+    {
+        main().getTopBar().getSearchBox().setText (asset->getName(), true);
+        auto& list = main().getCatalogueList();
+        const auto tileOf = [&]
+        {
+            for (auto* tile : list.getTiles())
+                if (tile->getPlugin() == asset)
+                    return tile;
+
+            return static_cast<ListElement*> (nullptr);
+        };
+
+        EXPECT_TRUE (waitUntil ([&] { return main().getContent() == &list && tileOf() != nullptr; }, driveWaitMs)) << asset->getName();
+
+        if (tileOf() == nullptr)
+            return nullptr;
+
+        click (*tileOf());
+        auto* page = dynamic_cast<DetailView*> (main().getContent());
+        EXPECT_NE (page, nullptr);
+        EXPECT_TRUE (page == nullptr || page->getPlugin() == asset);
+        return page;
+    }
+
+    /** The page's buy button, once it shows the label. */
+    BuyButton* findBuyButton (DetailView& page, const juce::String& label)
+    {
+        BuyButton* button = nullptr;
+        EXPECT_TRUE (waitUntil ([&]
+                                {
+                                    button = findComponent<BuyButton> (page);
+                                    return button != nullptr && button->getInnerButton().getButtonText() == label;
+                                }, driveWaitMs))
+            << (button != nullptr ? button->getInnerButton().getButtonText() : juce::String ("no buy button"));
+        return button;
+    }
+
+    /** Where the install road puts the asset's files, and that it is recorded and reaches the host. */
+    void expectInstalledIntoTheDemoHost (const Plugin& asset)
+    {
+        const auto folderName = asset.getName().removeCharacters (" ");
+        const auto pluginFolder = getPluginFolder (target7);
+        EXPECT_TRUE (pluginFolder.getChildFile (folderName).getChildFile (folderName + ".dll").existsAsFile())
+            << zentrova::test::treeOf (getAppDataFolder()).joinIntoString ("\n");
+        EXPECT_TRUE (asset.isInstalled (target7));
+
+        const auto database = getAppDataFolder().getChildFile ("plugins.xml");
+        EXPECT_TRUE (waitUntil ([&] { return database.loadFileAsString().contains ("\"" + asset.getId() + "\""); }))
+            << database.loadFileAsString();
+
+        const auto hostPreferences = SpecialFolders::getDocumentsFolder().getChildFile ("Resolume Arena/Preferences/config.xml");
+        EXPECT_TRUE (hostPreferences.loadFileAsString().contains (pluginFolder.getFullPathName()))
+            << hostPreferences.loadFileAsString();
+    }
+
+    /** The sidebar's "Installed" page lists the asset with its buy button. */
+    void expectOnTheInstalledPage (const std::shared_ptr<Plugin>& asset)
+    {
+        click (*main().getSidebar().findItem ("Installed"));
+        auto* installed = dynamic_cast<BaseListView*> (main().getContent());
+        ASSERT_NE (installed, nullptr);
+
+        const auto listed = [&]
+        {
+            for (int i = 0; i < installed->getNumRows(); ++i)
+                if (auto* row = dynamic_cast<BaseListItem*> (installed->getRow (i)); row != nullptr && row->getAsset() == asset)
+                    return row->getBuyButton() != nullptr && row->getBuyButton()->getInnerButton().getButtonText() == "Installed";
+
+            return false;
+        };
+
+        EXPECT_TRUE (waitUntil (listed)) << asset->getName();
+    }
+
+    DemoStoreProcess store;
+    std::vector<std::unique_ptr<ScopedVariable>> variables;
+    std::unique_ptr<Application> application;
+};
+
+/** The pages a browser view finished loading. */
+class FinishedPages final : public BrowserView::Listener
+{
+public:
+    void pageFinished (const juce::String& url) override { urls.add (url); }
+
+    bool contains (const juce::String& prefix) const
+    {
+        for (const auto& url : urls)
+            if (url.startsWith (prefix))
+                return true;
+
+        return false;
+    }
+
+    juce::StringArray urls;
+};
+
+/** The purchase runs through the demo store's card page in a real WebKit view. */
+class DemoCheckoutDrive : public DemoDrive
+{
+protected:
+    /** The address the card page's Pay button sends the browser to: its form's action with the
+        order's secret, read from the page as the store serves it. */
+    juce::String readPayAddress (const juce::URL& cardPage) const
+    {
+        httplib::Client client ("127.0.0.1", store.getPort());
+        const auto reply = client.Get (("/" + cardPage.getSubPath() + cardPage.getQueryString()).toStdString());
+
+        if (reply == nullptr || reply->status != 200)
+            return {};
+
+        const auto html = juce::String::fromUTF8 (reply->body.data(), (int) reply->body.size());
+        const auto form = html.fromFirstOccurrenceOf ("<form method=\"post\" action=\"", false, false);
+        const auto action = form.upToFirstOccurrenceOf ("\"", false, false);
+        const auto secret = form.fromFirstOccurrenceOf ("name=\"secret\" value=\"", false, false)
+                                .upToFirstOccurrenceOf ("\"", false, false);
+
+        if (! action.endsWith ("/pay") || secret.isEmpty())
+            return {};
+
+        return store.getOrigin() + action + "?secret=" + juce::URL::addEscapeChars (secret, true);
+    }
+};
+}
+
+TEST_F (DemoDrive, SignsInThroughTheWizardThenInstallsAFreeAssetIntoTheDemoHost)
+{
+    signInThroughTheWizard();
+    EXPECT_TRUE (user().isSignedIn());
+    EXPECT_EQ (user().getFirstName(), "Demo");
+    EXPECT_TRUE (storeLogged ("GET /v1/users/email/" + juce::String (demoEmail) + " 200"));
+    EXPECT_TRUE (storeLogged ("POST /v1/desktop/token 200"));
+    EXPECT_EQ (findComponent<BrowserView> (main()), nullptr);
+
+    waitForCatalogueAndOwnedAssets();
+    const auto asset = firstUnowned ("plugin_effect", true);
+    ASSERT_NE (asset, nullptr);
+    auto* page = openAssetPage (asset);
+    ASSERT_NE (page, nullptr);
+    auto* get = findBuyButton (*page, "FREE");
+    ASSERT_NE (get, nullptr);
+    shoot ("free-asset-page");
+
+    click (get->getInnerButton());
+    ASSERT_TRUE (waitUntil ([&] { return asset->isInstalled (target7); }, driveWaitMs));
+    EXPECT_TRUE (waitUntil ([&] { return get->getInnerButton().getButtonText() == "Installed"; }));
+    expectInstalledIntoTheDemoHost (*asset);
+    shoot ("free-asset-installed");
+    EXPECT_TRUE (storeLogged ("POST /v1/user/orders 201"));
+    EXPECT_TRUE (storeLogged ("GET /storage/app/media/downloads/<ticket>/" + asset->getSlug() + ".zip 200"));
+    EXPECT_TRUE (waitUntil ([&] { return asset->isOwned(); }, driveWaitMs));
+    EXPECT_EQ (findComponent<BrowserView> (main()), nullptr) << "a free asset needs no checkout page";
+
+    expectOnTheInstalledPage (asset);
+    shoot ("installed-page");
+}
+
+TEST_F (DemoCheckoutDrive, BuysAPaidAssetOnTheCardPageThenInstallsIt)
+{
+    signInThroughTheWizard();
+    waitForCatalogueAndOwnedAssets();
+    const auto asset = firstUnowned ("plugin_effect", false);
+    ASSERT_NE (asset, nullptr);
+    auto* page = openAssetPage (asset);
+    ASSERT_NE (page, nullptr);
+    auto* buy = findBuyButton (*page, asset->getPriceText());
+    ASSERT_NE (buy, nullptr);
+
+    click (buy->getInnerButton());
+    auto* checkout = findComponent<OrderView> (main());
+    ASSERT_NE (checkout, nullptr);
+    ASSERT_TRUE (waitUntil ([&] { return checkout->getBrowser() != nullptr; }, driveWaitMs));
+    // Heard from the start: the web view may finish its own blank page before the card page.
+    FinishedPages finished;
+    checkout->getBrowser()->addListener (&finished);
+    const auto cardPagePrefix = store.getOrigin() + "/inapp/checkout/";
+    const auto cardPageShown = waitUntil ([&] { return finished.contains (cardPagePrefix); }, webWaitMs);
+    checkout->getBrowser()->removeListener (&finished);
+    ASSERT_TRUE (cardPageShown) << finished.urls.joinIntoString ("\n");
+    EXPECT_TRUE (checkout->isVisible());
+    EXPECT_FALSE (checkout->showsForeignPage());
+    EXPECT_TRUE (buy->isOrdering());
+    const auto cardPage = checkout->getBrowser()->getUrl();
+    EXPECT_TRUE (cardPage.toString (false).startsWith (cardPagePrefix)) << cardPage.toString (true);
+    EXPECT_FALSE (asset->isOwned());
+
+    const auto pay = readPayAddress (cardPage);
+    ASSERT_TRUE (pay.isNotEmpty());
+    checkout->getBrowser()->loadUrl (juce::URL (pay));
+
+    ASSERT_TRUE (waitUntil ([&] { return ! checkout->isVisible(); }, webWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return asset->isInstalled (target7); }, driveWaitMs));
+    EXPECT_TRUE (waitUntil ([&] { return ! buy->isOrdering() && buy->getInnerButton().getButtonText() == "Installed"; }));
+    expectInstalledIntoTheDemoHost (*asset);
+    shoot ("paid-asset-installed");
+    EXPECT_TRUE (storeLogged ("GET /v1/user/orders/" + cardPage.getSubPath().fromLastOccurrenceOf ("/", false, false) + " 200"));
+    EXPECT_TRUE (storeLogged ("GET /storage/app/media/downloads/<ticket>/" + asset->getSlug() + ".zip 200"));
+    EXPECT_TRUE (waitUntil ([&] { return asset->isOwned(); }, driveWaitMs));
+    expectOnTheInstalledPage (asset);
+}
