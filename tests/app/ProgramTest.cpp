@@ -140,6 +140,7 @@ TEST_F (ProgramTest, StartsSignedOutCountsItsLaunchesAndQuitsCleanlyOnTerm)
         run.signal (SIGTERM);
         EXPECT_EQ (run.waitForExit (exitWaitMs), 0);
         EXPECT_EQ (run.readSetting ("launch_count"), juce::String (launch));
+        EXPECT_EQ (countOf (run.readLog(), "Main window painted"), launch) << "said once per run";
         EXPECT_EQ (countEvents (run, "appStopped"), launch) << "once per run";
     }
 }
