@@ -314,6 +314,7 @@ TEST_F (ApplicationTest, AFailedInstallRaisesAFlashAndAnAnalyticsErrorUnlessTheU
     const auto queued = flash->getNumQueued();
     const auto* current = flash->getBanner().getCurrent();
 
+    ASSERT_NE (asset ("a2"), nullptr) << "the catalogue answered " << answers.succeeded << " times, failed " << answers.failed;
     app->installFinished (asset ("a2"), nullptr, {});
     app->installFinished (asset ("a2"), nullptr, "Canceled by user.");
     EXPECT_EQ (flash->getNumQueued(), queued);

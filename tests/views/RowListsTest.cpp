@@ -336,6 +336,10 @@ TEST_F (RowListsTest, Gallery)
     shoot (show (updatesView), "rows-updates");
     parent.removeAllChildren();
 
+    // The views observe the managers that are replaced below: they go first.
+    installed.reset();
+    purchased.reset();
+    updatesView.reset();
     plugins = std::make_shared<PluginManager>();
     auto empty = std::make_unique<InstalledView> (*plugins, *applications, orders, *user);
     shoot (show (empty), "rows-signed-out");
