@@ -18,9 +18,12 @@
 #include "views/UpdatesView.h"
 #include "views/WelcomeView.h"
 
+#include <spdlog/spdlog.h>
+
+#include <utility>
+
 namespace
 {
-constexpr int topBarHeight = 70;
 constexpr int initialWidth = 1050;
 constexpr int initialHeight = 850;
 const juce::Rectangle<int> flashInset { 216, 25, 242, 25 };  ///< x, y, right margin, height
@@ -344,6 +347,10 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 void MainComponent::paint (juce::Graphics& g)
 {
     g.fillAll (background);
+
+    // Once per run: the log then shows how long the window took to reach the screen.
+    if (! std::exchange (painted, true))
+        spdlog::info ("Main window painted");
 }
 
 void MainComponent::resized()

@@ -43,6 +43,8 @@ class MainComponent : public juce::Component,
                       public SearchTarget
 {
 public:
+    static constexpr int topBarHeight = 70;
+
     /** The long-lived managers the pages observe; the application owns them all. */
     struct Managers
     {
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<FeedbackView> feedbackView;
     std::unique_ptr<WelcomeView> welcomeView;
     std::unique_ptr<Frontpage> frontpage;
+    bool painted = false;
 
     JUCE_DECLARE_NON_COPYABLE (MainComponent)
 };

@@ -244,6 +244,13 @@ void Sidebar::buttonClicked (juce::Button* button)
 
 void Sidebar::assetChanged (std::shared_ptr<Plugin>)
 {
+    // A catalogue answer changes every asset in one go, and each count reads the whole catalogue:
+    // counted once after the burst, the load stays linear in the catalogue's size.
+    triggerAsyncUpdate();
+}
+
+void Sidebar::handleAsyncUpdate()
+{
     showUpdateCount();
 }
 

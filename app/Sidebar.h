@@ -18,7 +18,8 @@ class Sidebar : public juce::Component,
                 public juce::Button::Listener,
                 public PluginManager::Listener,
                 public UpdateManager::Listener,
-                public WishlistManager::Listener
+                public WishlistManager::Listener,
+                private juce::AsyncUpdater
 {
 public:
     class Listener
@@ -87,6 +88,7 @@ public:
     void wishlistChanged() override;
 
 private:
+    void handleAsyncUpdate() override;
     void addItem (const juce::String& name, int iconIndex);
     void moveMarkerTo (Item& item);
     void showWishlistCount();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up and builds (scripts/setup.sh), then starts the client.
+# Sets up and builds (scripts/setup.sh), registers the client for zentrova:// links in the user's own
+# desktop (scripts/desktop-entry.sh), then starts the client.
 # - ZENTROVA_API_URL set: the client alone, in the user's own profile, against that store.
 # - Otherwise: the local demo store, and the client against it in the demo profile
 #   (HOME = build/demo-profile); closing the client (or Ctrl+C) stops the demo store.
@@ -9,6 +10,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${ZENTROVA_BUILD_DIR:-$here/build}"
 
 "$here/scripts/setup.sh"
+
+source "$here/scripts/desktop-entry.sh"
+install_desktop_entry "$build_dir/bin/zentrova.desktop"
 
 if [ -n "${ZENTROVA_API_URL:-}" ]; then
   exec "$build_dir/bin/Zentrova" "$@"

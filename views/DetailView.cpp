@@ -312,13 +312,19 @@ int DetailView::layOutComments (int top)
     return y;
 }
 
+juce::Rectangle<int> DetailView::getSliderBounds (int width)
+{
+    const auto sliderWidth = width - rightMargin;
+    return { 0, sliderTop, sliderWidth, (int) (sliderWidth * ImageSlider::pictureRatio + sliderExtraHeight) };
+}
+
 void DetailView::resized()
 {
     const auto w = getWidth();
     viewport.setBounds (sideMargin, 0, juce::jmax (0, w - sideMargin), getHeight());
     layOutHeader();
 
-    slider.setBounds (0, 100, w - rightMargin, (int) ((w - rightMargin) * ImageSlider::pictureRatio + 90));
+    slider.setBounds (getSliderBounds (w));
     const auto s = slider.getBottom();
 
     sections[0]->setBounds (heading (s + 20));

@@ -85,6 +85,9 @@ public:
 
     static constexpr int sideMargin = 50;
     static constexpr int rightMargin = 100;
+    static constexpr int sliderTop = 100;
+    /** Below the picture: the thumbnail strip and the space around it. */
+    static constexpr int sliderExtraHeight = 90;
     static constexpr int headingHeight = 50;
     static constexpr int numRelated = 3;
     static constexpr int backIconIndex = 10;
@@ -100,6 +103,9 @@ public:
 
     std::shared_ptr<Plugin> getPlugin() const { return plugin; }
     std::function<void()> onBack;
+
+    /** Where the media area lies in a page of the given width, in the page's scrolled content. */
+    static juce::Rectangle<int> getSliderBounds (int width);
 
     void resized() override;
     void buttonClicked (juce::Button*) override;

@@ -5,6 +5,9 @@
 #include "views/CatalogueOrder.h"
 #include "views/CatalogueSearch.h"
 
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -340,6 +343,21 @@ void NewListView::resized()
 
         for (int i = 0; i < tiles.size(); ++i)
             fadeIn (*tiles[i], i * tileDelayStepMs - tileDelayLeadMs);
+    }
+}
+
+void NewListView::paint (juce::Graphics&)
+{
+    if (gridPainted)
+        return;
+
+    const auto shownTiles = std::count_if (tiles.begin(), tiles.end(), [] (const auto* tile) { return tile->isVisible(); });
+
+    // Once per run: the log then shows how long the catalogue took to reach the screen.
+    if (shownTiles > 0)
+    {
+        gridPainted = true;
+        spdlog::info ("Catalogue grid painted, tiles={}", shownTiles);
     }
 }
 

@@ -79,7 +79,7 @@ public:
 
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void resized() override;
-    void paint (juce::Graphics&) override {}
+    void paint (juce::Graphics&) override;
     void buttonClicked (juce::Button*) override;
     void scrollBarMoved (juce::ScrollBar*, double) override;
     void textEditorTextChanged (juce::TextEditor&) override;
@@ -110,6 +110,7 @@ private:
     juce::OwnedArray<FlatTextButton> suggestions;
     bool suggestionsShown = false;
     int laidOutHeight = 0;
+    bool gridPainted = false;
 
     const ActiveHostProvider& host;
     WishlistManager& wishlistManager;

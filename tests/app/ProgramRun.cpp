@@ -15,6 +15,46 @@ namespace zentrova::test
 namespace
 {
 constexpr int killWaitMs = 5000;
+constexpr juce::int64 storedSignInLifetimeMs = 3600 * 1000;
+
+/** The parent's id and the state letter from /proc/<pid>/stat; the name before them may hold anything. */
+bool readParentAndState (const juce::File& stat, pid_t& parent, juce::juce_wchar& state)
+{
+    const auto text = stat.loadFileAsString();
+    const auto fields = juce::StringArray::fromTokens (text.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+
+    if (fields.size() < 2)
+        return false;
+
+    state = fields[0][0];
+    parent = (pid_t) fields[1].getIntValue();
+    return true;
+}
+
+/** Z and X: ended, waiting to be reaped or being removed. */
+bool isLiveState (juce::juce_wchar state)
+{
+    return state != 'Z' && state != 'X';
+}
+
+juce::StringArray readArguments (const juce::File& commandLine)
+{
+    juce::MemoryBlock bytes;
+    commandLine.loadFileAsData (bytes);
+    juce::StringArray arguments;
+    const auto* data = static_cast<const char*> (bytes.getData());
+
+    for (size_t start = 0, i = 0; i < bytes.getSize(); ++i)
+    {
+        if (data[i] == 0)
+        {
+            arguments.add (juce::String::fromUTF8 (data + start, (int) (i - start)));
+            start = i + 1;
+        }
+    }
+
+    return arguments;
+}
 
 std::vector<std::string> makeEnvironment (const juce::File& home, const std::map<std::string, std::string>& extra)
 {
@@ -124,6 +164,55 @@ int ProgramRun::waitForExit (int timeoutMs)
     }
 
     return exitStatus;
+}
+
+std::vector<ProgramRun::Child> ProgramRun::findChildrenOf (pid_t parentId)
+{
+    std::vector<Child> children;
+
+    if (parentId <= 0)
+        return children;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto folder = entry.getFile();
+        pid_t parent = -1;
+        juce::juce_wchar state = 0;
+
+        if (! folder.getFileName().containsOnly ("0123456789")
+            || ! readParentAndState (folder.getChildFile ("stat"), parent, state) || parent != parentId)
+            continue;
+
+        children.push_back ({ (pid_t) folder.getFileName().getIntValue(), readArguments (folder.getChildFile ("cmdline")) });
+    }
+
+    return children;
+}
+
+bool ProgramRun::isProcessRunning (pid_t processId)
+{
+    pid_t parent = -1;
+    juce::juce_wchar state = 0;
+    return processId > 0 && readParentAndState (juce::File ("/proc/" + juce::String (processId) + "/stat"), parent, state)
+           && isLiveState (state);
+}
+
+bool ProgramRun::writeStoredSignIn (const juce::File& homeFolder, const juce::String& token, const juce::String& email)
+{
+    const auto expiry = juce::Time::currentTimeMillis() + storedSignInLifetimeMs;
+    const auto settings = homeFolder.getChildFile (".config").getChildFile ("Zentrova").getChildFile ("Zentrova");
+    juce::XmlElement properties ("PROPERTIES");
+
+    for (const auto& [key, value] : { std::pair<const char*, juce::String> { "token", token },
+                                      { "expires_at", juce::String (expiry) },
+                                      { "email", email } })
+    {
+        auto* entry = properties.createNewChildElement ("VALUE");
+        entry->setAttribute ("name", key);
+        entry->setAttribute ("val", value);
+    }
+
+    return settings.getParentDirectory().createDirectory() && properties.writeTo (settings);
 }
 
 juce::File ProgramRun::getDataFolder() const

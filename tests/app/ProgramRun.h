@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace zentrova::test
 {
@@ -14,6 +15,13 @@ namespace zentrova::test
 class ProgramRun
 {
 public:
+    /** A process that the program started. */
+    struct Child
+    {
+        pid_t pid = -1;
+        juce::StringArray arguments;
+    };
+
     /** The environment variables are added to (or replace) the test's own. */
     ProgramRun (const juce::File& home, const std::map<std::string, std::string>& environment);
     ~ProgramRun();
@@ -29,12 +37,25 @@ public:
     int waitForExit (int timeoutMs);
 
     bool isRunning();
+    pid_t getProcessId() const { return pid; }
+
+    /** The program's child processes as the system lists them now. */
+    std::vector<Child> findChildren() const { return findChildrenOf (pid); }
+
+    /** The child processes of any process. */
+    static std::vector<Child> findChildrenOf (pid_t parent);
+
+    /** False once the process ended, also while it waits to be reaped. */
+    static bool isProcessRunning (pid_t processId);
 
     juce::File getDataFolder() const;
     juce::String readLog() const;
     juce::String readSetting (const juce::String& key) const;
 
     static juce::File getProgram();
+
+    /** Leaves a signed-in account in HOME's settings file, as a run without a keyring stores it. */
+    static bool writeStoredSignIn (const juce::File& home, const juce::String& token, const juce::String& email);
 
 private:
     const juce::File home;

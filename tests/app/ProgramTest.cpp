@@ -1,19 +1,27 @@
+#include "app/MainComponent.h"
+#include "app/Sidebar.h"
+#include "platform/WebViewHelper.h"
 #include "service/GoogleAnalyticsDestination.h"
 #include "service/XmlReader.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/app/ProgramWindow.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/TestEnvironment.h"
+#include "views/DetailView.h"
+#include "views/ImageSlider.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <mutex>
+#include <optional>
 
 using zentrova::test::FakeReply;
 using zentrova::test::FakeServer;
 using zentrova::test::makeTempFolder;
 using zentrova::test::ProgramRun;
+using zentrova::test::ProgramWindow;
 using zentrova::test::RecordedRequest;
 using zentrova::test::waitUntil;
 
@@ -26,7 +34,7 @@ constexpr const char* slug = "kaleido-bloom";
 
 const std::string catalogue = R"({"data": [{"id": "101", "name": "Kaleido Bloom", "slug": "kaleido-bloom",
     "type": "plugin_effect", "type_display": "Effect", "price": 0, "description": "Blooms.",
-    "bundels": []}]})";
+    "videos": ["a1B_-9"], "bundels": []}]})";
 
 /** The store, its pages and the measurement service of one test, all on one fake server; the
     analytics hits it accepted are kept as text. */
@@ -113,13 +121,7 @@ private:
 /** A signed-in account as a previous run left it in the settings file (no keyring answers here). */
 void writeStoredSignIn (const juce::File& home)
 {
-    const auto expiry = juce::Time::currentTimeMillis() + 3600 * 1000;
-    const auto settings = home.getChildFile (".config").getChildFile ("Zentrova").getChildFile ("Zentrova");
-    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
-    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                           "  <VALUE name=\"token\" val=\"stored-token\"/>\n"
-                                           "  <VALUE name=\"expires_at\" val=\"" + juce::String (expiry) + "\"/>\n"
-                                           "  <VALUE name=\"email\" val=\"ann@example.com\"/>\n</PROPERTIES>\n"));
+    ASSERT_TRUE (ProgramRun::writeStoredSignIn (home, "stored-token", "ann@example.com"));
 }
 
 void startAndWaitForCatalogue (ProgramRun& run, const std::function<int()>& catalogueRequests, int expected,
@@ -148,6 +150,7 @@ TEST_F (ProgramTest, StartsSignedOutCountsItsLaunchesAndQuitsCleanlyOnTerm)
         EXPECT_EQ (run.waitForExit (exitWaitMs), 0);
         EXPECT_EQ (run.readSetting ("launch_count"), juce::String (launch));
         EXPECT_EQ (countUseEvents (run, GoogleAnalyticsDestination::endOfUse), launch) << "once per run";
+        EXPECT_EQ (countOf (run.readLog(), "Main window painted"), launch) << "said once per run";
     }
 }
 
@@ -185,4 +188,56 @@ TEST_F (ProgramTest, ASecondStartHandsItsLinkToTheRunningProgramAndEnds)
 
     first.signal (SIGTERM);
     EXPECT_EQ (first.waitForExit (exitWaitMs), 0);
+}
+
+/** Runs only with the tests that drive a real WebKit view (CTest label "webkit"). */
+class WebViewChildTest : public ProgramTest
+{
+protected:
+    /** The centre of the video slide, the second thumbnail under the picture of an asset's page. */
+    static juce::Point<int> videoSlideCentre (int windowWidth)
+    {
+        const auto slider = DetailView::getSliderBounds (windowWidth - Sidebar::width);
+        return { Sidebar::width + DetailView::sideMargin + slider.getX() + ImageSlider::thumbnailPitch + ImageSlider::thumbnailWidth / 2,
+                 MainComponent::topBarHeight + slider.getBottom() - ImageSlider::thumbnailHeight / 2 };
+    }
+
+    static std::optional<ProgramRun::Child> findWebViewChild (const ProgramRun& run)
+    {
+        for (const auto& child : run.findChildren())
+            if (child.arguments[1] == WebViewHelper::argument)
+                return child;
+
+        return std::nullopt;
+    }
+};
+
+TEST_F (WebViewChildTest, TheWebViewsHelperIsTheProgramAgainAndTouchesNothingOfTheRunningOne)
+{
+    writeStoredSignIn (home);
+    ProgramRun run (home, environment());
+    startAndWaitForCatalogue (run, [&] { return countRequests (cataloguePath); }, 1,
+                              { juce::String ("zentrova://assets/") + slug });
+    ASSERT_TRUE (waitUntil ([&] { return analyticsText().contains ("%2Fassets%2Fkaleido-bloom"); }, startWaitMs));
+
+    ProgramWindow window;
+    ASSERT_TRUE (window.waitForWindow (run.getProcessId(), startWaitMs));
+    window.click (videoSlideCentre (window.getBounds().getWidth()));
+
+    std::optional<ProgramRun::Child> helper;
+    ASSERT_TRUE (waitUntil ([&] { return (helper = findWebViewChild (run)).has_value(); }, startWaitMs))
+        << "the video slide opened no web view";
+    EXPECT_EQ (helper->arguments[0], ProgramRun::getProgram().getFullPathName());
+    // WebKit's own processes under the helper: it went past the program's entry into the web view.
+    ASSERT_TRUE (waitUntil ([&] { return ! ProgramRun::findChildrenOf (helper->pid).empty(); }, startWaitMs));
+
+    run.signal (SIGTERM);
+    EXPECT_EQ (run.waitForExit (exitWaitMs), 0);
+    EXPECT_TRUE (waitUntil ([&] { return ! ProgramRun::isProcessRunning (helper->pid); }, exitWaitMs))
+        << "the helper outlived the program";
+
+    const auto log = run.readLog();
+    EXPECT_EQ (countOf (log, "Initialize, command="), 1) << "the helper never started the application";
+    EXPECT_FALSE (log.contains ("Anoher instance started")) << "the helper handed nothing over";
+    EXPECT_EQ (run.readSetting ("launch_count"), "1") << "the helper left the settings alone";
 }

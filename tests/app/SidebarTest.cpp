@@ -172,7 +172,7 @@ TEST (Sidebar, KeepsTheWishlistAndUpdateCountsInItsLabels)
 
     EXPECT_EQ (sidebar.findItem ("Updates")->getText(), "Updates") << "nothing counted before the first notice";
     sidebar.assetChanged (managers.plugins.getPlugins()[0]);
-    EXPECT_EQ (sidebar.findItem ("Updates")->getText(), "Updates (2)");
+    EXPECT_TRUE (zentrova::test::waitUntil ([&] { return sidebar.findItem ("Updates")->getText() == "Updates (2)"; }));
 
     ActiveHostProvider::setCurrent (nullptr);
 }
