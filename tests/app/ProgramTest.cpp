@@ -146,6 +146,7 @@ TEST_F (ProgramTest, StartsSignedOutCountsItsLaunchesAndQuitsCleanlyOnTerm)
         EXPECT_EQ (request->rawQuery, "include=tags,bundles,bundles.scopes,author&page[number]=1&page[size]=2000");
 
         ASSERT_TRUE (waitUntil ([&] { return countUseEvents (run, GoogleAnalyticsDestination::startOfUse) == launch; }, startWaitMs));
+        ASSERT_TRUE (waitUntil ([&] { return countOf (run.readLog(), "Main window painted") == launch; }, startWaitMs));
         run.signal (SIGTERM);
         EXPECT_EQ (run.waitForExit (exitWaitMs), 0);
         EXPECT_EQ (run.readSetting ("launch_count"), juce::String (launch));
