@@ -202,9 +202,13 @@ private:
             static_cast<Helper*> (user)->tell (WebViewHelper::finished, uri);
     }
 
-    /** Reported, and left to the engine, which shows its own error page. */
+    /** Reported, and left to the engine, which shows its own error page. A load that the web view
+        refused itself ends as an interrupted load: that is its answer, not a failure. */
     static gboolean loadFailed (WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer user)
     {
+        if (error != nullptr && g_error_matches (error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+            return TRUE;
+
         static_cast<Helper*> (user)->tell (WebViewHelper::failed, error != nullptr ? error->message : "unknown error");
         return FALSE;
     }
