@@ -1,10 +1,13 @@
 #include "service/Request.h"
 
 #include "platform/SystemError.h"
+#include "platform/Utf8Text.h"
 #include "service/JsonReader.h"
 #include "service/RequestJob.h"
 #include "service/RequestPool.h"
 #include "service/ServiceConfig.h"
+
+#include <cstring>
 
 namespace
 {
@@ -12,6 +15,23 @@ constexpr int defaultRedirectLimit = 5;
 constexpr const char* canceledText = "Request canceled";
 constexpr const char* authorizationHeader = "authorization:";
 constexpr size_t unbufferedStream = 0;
+
+/** A reply body is outside bytes: only the one UTF-8 check turns it into text, so no malformed
+    sequence reaches the framework's string functions. A leading UTF-8 byte-order mark is no text. */
+juce::String decodeBody (const juce::MemoryBlock& bytes)
+{
+    static constexpr unsigned char byteOrderMark[] { 0xef, 0xbb, 0xbf };
+    const auto* data = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+
+    if (size >= sizeof (byteOrderMark) && std::memcmp (data, byteOrderMark, sizeof (byteOrderMark)) == 0)
+    {
+        data += sizeof (byteOrderMark);
+        size -= sizeof (byteOrderMark);
+    }
+
+    return Utf8Text::decode (data, size);
+}
 
 bool isRedirectStatus (int status)
 {
@@ -252,7 +272,9 @@ void Request::recordConnectionFailure (int code)
 
 void Request::readBody (juce::InputStream& input)
 {
-    response->body = input.readEntireStreamAsString();
+    juce::MemoryBlock bytes;
+    input.readIntoMemoryBlock (bytes);
+    response->body = decodeBody (bytes);
 
     // A body cut short by cancel is no reply to judge, nor a failure worth a log line.
     if (cancelled)

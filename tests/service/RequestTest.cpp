@@ -86,6 +86,32 @@ TEST_F (RequestTest, JsonTextAndFileKindsDeliverTheirBodies)
     EXPECT_EQ (onDisk, file->getData());
 }
 
+TEST_F (RequestTest, BodiesBecomeTextOnlyThroughTheUtf8Check)
+{
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        juce::String text;
+    };
+
+    const Case cases[] {
+        { "UTF-8", "caf\xc3\xa9", juce::String::fromUTF8 ("caf\xc3\xa9") },
+        { "byte-order mark dropped", "\xef\xbb\xbf{}", "{}" },
+        { "truncated sequence at the end", "ab\xf0\x9f", juce::String::charToString (0x61) + "b" + juce::String::charToString (0xf0) + juce::String::charToString (0x9f) },
+        { "overlong form", "\xc0\xaf", juce::String::charToString (0xc0) + juce::String::charToString (0xaf) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.on ("GET", "/bytes", FakeReply::text (c.body));
+        auto request = make ("/bytes");
+        request->setResponseKind (Request::Text);
+        EXPECT_EQ (run (request)->getBody(), c.text);
+    }
+}
+
 TEST_F (RequestTest, GetSendsParametersInTheQueryAndPostInAFormBody)
 {
     server.on ("GET", "/get", FakeReply::json ("{}"));
