@@ -1,5 +1,7 @@
 #include "platform/ProcFsProcessFinder.h"
 
+#include "platform/Utf8Text.h"
+
 #include <climits>
 #include <unistd.h>
 
@@ -31,7 +33,15 @@ juce::String ProcFsProcessFinder::readInspectableName (const juce::File& process
     if (! canReadProgramPath (processEntry))
         return {};
 
-    return processEntry.getChildFile (processNameFile).loadFileAsString().trimEnd();
+    // Any process names itself as it likes: the name is outside bytes, and the file reports no
+    // size, so it is read as a stream.
+    juce::FileInputStream input (processEntry.getChildFile (processNameFile));
+    juce::MemoryBlock bytes;
+
+    if (input.openedOk())
+        input.readIntoMemoryBlock (bytes);
+
+    return Utf8Text::decode (bytes.getData(), bytes.getSize()).trimEnd();
 }
 
 bool ProcFsProcessFinder::isProcessRunning (const juce::String& nameContains) const

@@ -66,6 +66,19 @@ TEST (ProcessFinder, MatchesInspectableProcessesByNameIgnoringCase)
         EXPECT_EQ (finder.isProcessRunning (c.text), c.running) << c.text;
 }
 
+TEST (ProcessFinder, ANameThatIsNoTextIsReadByteByByte)
+{
+    FakeProcessFolder proc;
+    proc.add ("103", "placeholder", true);
+    const char name[] = "Ar\xf0\x9f\n";
+    ASSERT_TRUE (proc.folder.getChildFile ("103").getChildFile ("comm").replaceWithData (name, sizeof (name) - 1));
+
+    ProcFsProcessFinder finder (proc.folder);
+    EXPECT_TRUE (finder.isProcessRunning ("Ar"));
+    EXPECT_TRUE (finder.isProcessRunning (juce::String ("Ar") + juce::String::charToString (0xf0)));
+    EXPECT_FALSE (finder.isProcessRunning ("Arena"));
+}
+
 TEST (ProcessFinder, NothingInspectableMeansNothingRuns)
 {
     FakeProcessFolder proc;
