@@ -1,5 +1,6 @@
 #include "platform/WebViewProcess.h"
 
+#include "platform/SocketChild.h"
 #include "platform/WebViewHelper.h"
 
 #include <juce_events/juce_events.h>
@@ -7,24 +8,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <vector>
-
-extern char** environ;
 
 namespace
 {
-
 /** A helper that has not ended this long after its socket closed is killed. */
 constexpr std::chrono::milliseconds endGrace { 5000 };
 constexpr std::chrono::milliseconds reapInterval { 20 };
 
+/** This very program, also when its file was replaced since it started. */
 constexpr const char* ownExecutable = "/proc/self/exe";
 
 /** Waits for the helper in the background, so that neither the message thread nor shutdown ever
@@ -108,51 +104,24 @@ WebViewProcess::~WebViewProcess()
 
 bool WebViewProcess::start (const juce::StringArray& helperArguments)
 {
-    int sockets[2];
     int wake[2];
 
-    if (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
-        return false;
-
     if (::pipe2 (wake, O_CLOEXEC) != 0)
-    {
-        ::close (sockets[0]);
-        ::close (sockets[1]);
         return false;
-    }
 
-    channel = std::make_unique<WebViewChannel> (sockets[0]);
     wakeRead = wake[0];
     wakeWrite = wake[1];
 
-    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    std::vector<std::string> texts { program.toStdString() };
+    juce::StringArray argv (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
+    argv.addArray (helperArguments);
 
-    for (const auto& argument : helperArguments)
-        texts.push_back (argument.toStdString());
+    const auto started = SocketChild::spawn (ownExecutable, argv, WebViewHelper::socketFd, false);
 
-    std::vector<char*> argv;
-
-    for (auto& text : texts)
-        argv.push_back (text.data());
-
-    argv.push_back (nullptr);
-
-    // Only the helper's own socket reaches it; no other descriptor of this program leaks in.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, sockets[1], WebViewHelper::socketFd);
-    posix_spawn_file_actions_addclosefrom_np (&actions, WebViewHelper::socketFd + 1);
-
-    pid_t pid = -1;
-    const auto result = ::posix_spawn (&pid, ownExecutable, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    ::close (sockets[1]);
-
-    if (result != 0)
+    if (started.failure != SocketChild::Failure::none)
         return false;
 
-    processId = pid;
+    channel = std::make_unique<WebViewChannel> (started.socket);
+    processId = started.processId;
     return true;
 }
 
