@@ -59,16 +59,10 @@ void WebView::goToURL (const juce::String& url)
     send (WebViewHelper::load, url);
 }
 
-void WebView::stop()      { send (WebViewHelper::stop); }
-void WebView::goBack()    { send (WebViewHelper::back); }
-void WebView::goForward() { send (WebViewHelper::forward); }
-void WebView::refresh()   { send (WebViewHelper::reload); }
-
 bool WebView::pageAboutToLoad (const juce::String&)          { return true; }
 void WebView::pageFinishedLoading (const juce::String&)      {}
 bool WebView::pageLoadHadNetworkError (const juce::String&)  { return true; }
 void WebView::newWindowAttemptingToLoad (const juce::String&) {}
-void WebView::windowCloseRequest()                           {}
 
 void WebView::paint (juce::Graphics& g)
 {
@@ -105,8 +99,6 @@ void WebView::handleMessage (const WebViewChannel::Message& message)
         reportError (first);
     else if (message.kind == WebViewHelper::newWindow)
         newWindowAttemptingToLoad (first);
-    else if (message.kind == WebViewHelper::closeRequest)
-        windowCloseRequest();
     else if (message.kind == WebViewProcess::endedKind)
     {
         ended = true;

@@ -23,13 +23,6 @@ public:
 
     /** Loads the page; after the helper ended, a new helper loads it. */
     void goToURL (const juce::String& url);
-    void stop();
-    void goBack();
-    void goForward();
-    void refresh();
-
-    /** Whether the helper's window is embedded and the helper has not ended. */
-    bool isShowingPages() const { return embedded != nullptr; }
 
     /** The helper's process id, or -1 when it could not be started. */
     int getHelperProcessId() const;
@@ -41,7 +34,6 @@ public:
     virtual bool pageLoadHadNetworkError (const juce::String& errorInfo);
     /** A page tried to open a window of its own, which never opens. */
     virtual void newWindowAttemptingToLoad (const juce::String& newUrl);
-    virtual void windowCloseRequest();
 
     /** The error a page load reports when the helper ended, or could not start. */
     static constexpr const char* helperEndedText = "The web view's helper process ended.";

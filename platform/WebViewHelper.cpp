@@ -93,7 +93,6 @@ private:
         g_signal_connect (view, "decide-policy", G_CALLBACK (decidePolicy), this);
         g_signal_connect (view, "load-changed", G_CALLBACK (loadChanged), this);
         g_signal_connect (view, "load-failed", G_CALLBACK (loadFailed), this);
-        g_signal_connect (view, "close", G_CALLBACK (closeRequested), this);
     }
 
     void tell (const char* kind, std::string first = {}, std::string second = {})
@@ -122,14 +121,6 @@ private:
     {
         if (message.kind == WebViewHelper::load)
             webkit_web_view_load_uri (view, message.first.c_str());
-        else if (message.kind == WebViewHelper::back)
-            webkit_web_view_go_back (view);
-        else if (message.kind == WebViewHelper::forward)
-            webkit_web_view_go_forward (view);
-        else if (message.kind == WebViewHelper::reload)
-            webkit_web_view_reload (view);
-        else if (message.kind == WebViewHelper::stop)
-            webkit_web_view_stop_loading (view);
         else if (message.kind == WebViewHelper::decide)
             decide (message.first, message.second == WebViewHelper::allowed);
     }
@@ -211,11 +202,6 @@ private:
 
         static_cast<Helper*> (user)->tell (WebViewHelper::failed, error != nullptr ? error->message : "unknown error");
         return FALSE;
-    }
-
-    static void closeRequested (WebKitWebView*, gpointer user)
-    {
-        static_cast<Helper*> (user)->tell (WebViewHelper::closeRequest);
     }
 
     WebViewChannel channel;

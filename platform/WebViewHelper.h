@@ -15,10 +15,6 @@ public:
 
     /** Messages from the web view. */
     static constexpr const char* load = "load";
-    static constexpr const char* back = "back";
-    static constexpr const char* forward = "forward";
-    static constexpr const char* reload = "reload";
-    static constexpr const char* stop = "stop";
     static constexpr const char* decide = "decide";
 
     /** Messages to the web view. */
@@ -27,7 +23,6 @@ public:
     static constexpr const char* finished = "finished";
     static constexpr const char* failed = "failed";
     static constexpr const char* newWindow = "newWindow";
-    static constexpr const char* closeRequest = "close";
 
     static constexpr const char* allowed = "1";
     static constexpr const char* refused = "0";
