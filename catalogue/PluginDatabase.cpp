@@ -1,9 +1,9 @@
 #include "catalogue/PluginDatabase.h"
 
 #include "catalogue/FilePlacement.h"
-#include "catalogue/FileReplacement.h"
 #include "catalogue/InstallFolders.h"
 #include "service/AppDataFolder.h"
+#include "service/FileReplacement.h"
 #include "service/ProductInfo.h"
 #include "service/XmlReader.h"
 

@@ -3,10 +3,10 @@
 #include "catalogue/ArchiveUnpacker.h"
 #include "catalogue/Bundle.h"
 #include "catalogue/FilePlacement.h"
-#include "catalogue/FileReplacement.h"
 #include "catalogue/InstallFolders.h"
 #include "catalogue/PathSafety.h"
 #include "catalogue/Plugin.h"
+#include "service/FileReplacement.h"
 #include "service/ProductInfo.h"
 #include "service/XmlReader.h"
 
