@@ -1,10 +1,10 @@
 #include "catalogue/PlacementRecord.h"
 
 #include "catalogue/FilePlacement.h"
-#include "catalogue/FileReplacement.h"
 #include "catalogue/PathSafety.h"
 #include "platform/Utf8Text.h"
 #include "service/AppDataFolder.h"
+#include "service/FileReplacement.h"
 
 namespace
 {

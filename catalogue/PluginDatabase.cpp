@@ -1,11 +1,11 @@
 #include "catalogue/PluginDatabase.h"
 
 #include "catalogue/FilePlacement.h"
-#include "catalogue/FileReplacement.h"
 #include "catalogue/InstallFolders.h"
 #include "service/AppDataFolder.h"
 #include "service/ProductInfo.h"
 #include "service/XmlReader.h"
+#include "service/XmlWriter.h"
 
 #include <spdlog/spdlog.h>
 
@@ -18,7 +18,6 @@ constexpr const char* bundlesTag = "bundles";
 constexpr const char* bundleTag = "bundle";
 constexpr const char* versionAttribute = "version";
 constexpr const char* oldPluginFolderName = "plugins";
-constexpr const char* unreadableSuffix = ".unreadable";
 constexpr const char* migrationTargetPrefix = "resolume6_";
 
 const Version noFile { 0, 0 };
@@ -60,17 +59,9 @@ juce::File PluginDatabase::getFile()
 
 void PluginDatabase::setAsideIfUnreadable()
 {
-    const auto file = getFile();
-
-    if (! file.existsAsFile() || XmlReader::parseFile (file) != nullptr)
-        return;
-
     // The record of what is installed stays for the user to recover instead of being overwritten
     // by the next save.
-    const auto aside = file.getSiblingFile (file.getFileName() + unreadableSuffix);
-    aside.deleteFile();
-    file.moveFileTo (aside);
-    spdlog::warn ("Installed bundle record could not be read; kept as {}", utf8 (aside.getFullPathName()));
+    XmlReader::parseOwnFile (getFile());
 }
 
 Version PluginDatabase::readStoredVersion()
@@ -93,9 +84,7 @@ juce::String PluginDatabase::save()
     if (migrationNeeded)
         return "needs migration";
 
-    const auto text = createDocument()->toString();
-
-    if (! FileReplacement::replace (getFile(), text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    if (! XmlWriter::writeFile (*createDocument(), getFile()))
         return "failed to write to file";
 
     return {};

@@ -3,12 +3,13 @@
 #include "catalogue/ArchiveUnpacker.h"
 #include "catalogue/Bundle.h"
 #include "catalogue/FilePlacement.h"
-#include "catalogue/FileReplacement.h"
 #include "catalogue/InstallFolders.h"
 #include "catalogue/PathSafety.h"
 #include "catalogue/Plugin.h"
+#include "service/FileReplacement.h"
 #include "service/ProductInfo.h"
 #include "service/XmlReader.h"
+#include "service/XmlWriter.h"
 
 #include <spdlog/spdlog.h>
 
@@ -74,11 +75,27 @@ juce::XmlElement* findOrAppend (juce::XmlElement& parent, juce::XmlElement* foun
 
 bool listsFolder (const juce::XmlElement& directories, const juce::File& folder)
 {
+    // As the file holds it: a path with a character that XML cannot carry was written mapped.
+    const auto listed = XmlWriter::mapText (folder.getFullPathName());
+
     for (auto* child : directories.getChildIterator())
-        if (child->getStringAttribute (valueAttribute).equalsIgnoreCase (folder.getFullPathName()))
+        if (child->getStringAttribute (valueAttribute).equalsIgnoreCase (listed))
             return true;
 
     return false;
+}
+
+/** The host's preferences file. One that does not parse is the host's to mend: it stays as it is,
+    and the log says which file and why. */
+std::unique_ptr<juce::XmlElement> readPreferences (const juce::File& file)
+{
+    juce::String error;
+    auto xml = XmlReader::parseFile (file, error);
+
+    if (xml == nullptr)
+        spdlog::warn ("{} could not be read ({})", file.getFullPathName().toStdString(), error.toStdString());
+
+    return xml;
 }
 
 juce::String deploymentTargetFor (int majorVersion)
@@ -118,7 +135,7 @@ juce::String Resolume::readVersionInfo (const juce::File& file)
     if (! file.existsAsFile())
         return "Config file doesn't exits.";
 
-    const auto xml = XmlReader::parseFile (file);
+    const auto xml = readPreferences (file);
 
     if (xml == nullptr)
         return "Failed to parse config file.";
@@ -170,7 +187,7 @@ juce::String Resolume::configure (const juce::File& folder)
 {
     // A file that does not parse is left exactly as it is: writing our idea of it would lose the
     // host's preferences.
-    const auto xml = XmlReader::parseFile (configFile);
+    const auto xml = readPreferences (configFile);
 
     if (xml == nullptr)
         return "failed to configure folder";
@@ -185,9 +202,7 @@ juce::String Resolume::configure (const juce::File& folder)
 
     directories->createNewChildElement (valueTag)->setAttribute (valueAttribute, folder.getFullPathName());
 
-    const auto text = xml->toString();
-
-    if (! FileReplacement::replace (configFile, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    if (! XmlWriter::writeFile (*xml, configFile))
         return "failed to wrtie config file";
 
     spdlog::info ("{} added directory: {}", name.toStdString(), folder.getFullPathName().toStdString());

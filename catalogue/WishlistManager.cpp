@@ -1,8 +1,8 @@
 #include "catalogue/WishlistManager.h"
 
-#include "catalogue/FileReplacement.h"
 #include "platform/Utf8Text.h"
 #include "service/AppDataFolder.h"
+#include "service/FileReplacement.h"
 
 namespace
 {

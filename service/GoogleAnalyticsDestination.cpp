@@ -5,6 +5,7 @@
 #include "service/ProductInfo.h"
 #include "service/ServiceConfig.h"
 #include "service/XmlReader.h"
+#include "service/XmlWriter.h"
 
 #include <algorithm>
 #include <vector>
@@ -296,9 +297,10 @@ void GoogleAnalyticsDestination::stopLoggingEvents()
 
 void GoogleAnalyticsDestination::saveUnloggedEvents (const std::deque<AnalyticsEvent>& eventsToSave)
 {
-    auto root = XmlReader::parseFile (savedEventsFile);
+    // Events kept by an earlier run stay in front; a file that cannot be read is moved aside first.
+    auto root = XmlReader::parseOwnFile (savedEventsFile, rootTag);
 
-    if (root == nullptr || ! root->hasTagName (rootTag))
+    if (root == nullptr)
         root = std::make_unique<juce::XmlElement> (rootTag);
 
     // The front of the queue is the batch in progress; what was delivered of it stays out.
@@ -315,14 +317,14 @@ void GoogleAnalyticsDestination::saveUnloggedEvents (const std::deque<AnalyticsE
         setAttributes (*element->createNewChildElement (userPropertiesTag), it->userProperties);
     }
 
-    root->writeTo (savedEventsFile);
+    XmlWriter::writeFile (*root, savedEventsFile);
 }
 
 void GoogleAnalyticsDestination::restoreUnloggedEvents (std::deque<AnalyticsEvent>& restoredEventQueue)
 {
-    const auto root = XmlReader::parseFile (savedEventsFile);
+    const auto root = XmlReader::parseOwnFile (savedEventsFile, rootTag);
 
-    if (root == nullptr || ! root->hasTagName (rootTag))
+    if (root == nullptr)
         return;
 
     for (const auto* element : root->getChildIterator())

@@ -4,6 +4,7 @@
 #include "service/AppDataFolder.h"
 #include "service/ShutdownSingleton.h"
 #include "service/XmlReader.h"
+#include "service/XmlWriter.h"
 
 #include <spdlog/spdlog.h>
 
@@ -11,6 +12,28 @@ namespace
 {
 constexpr const char* productName = "Zentrova";
 constexpr const char* propertiesRootTag = "PROPERTIES";
+constexpr const char* valueTag = "VALUE";
+constexpr const char* nameAttribute = "name";
+constexpr const char* valueAttribute = "val";
+
+/** The values in the framework's XML properties format. */
+std::unique_ptr<juce::XmlElement> createDocument (juce::PropertySet& values)
+{
+    auto document = std::make_unique<juce::XmlElement> (propertiesRootTag);
+    const juce::ScopedLock sl (values.getLock());
+    const auto& all = values.getAllProperties();
+
+    // Every value as text, also one that looks like XML: the framework reads both forms, and text
+    // reads back exactly as it was.
+    for (int i = 0; i < all.size(); ++i)
+    {
+        auto* entry = document->createNewChildElement (valueTag);
+        entry->setAttribute (nameAttribute, all.getAllKeys()[i]);
+        entry->setAttribute (valueAttribute, all.getAllValues()[i]);
+    }
+
+    return document;
+}
 }
 
 Settings* Settings::getInstance()
@@ -27,7 +50,10 @@ juce::PropertiesFile::Options Settings::createOptions()
     options.osxLibrarySubFolder = juce::String ("Application Support/") + productName;
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
+    // The framework's own save is never used: it passes every value through the framework's XML
+    // parser (to store values that look like XML as elements) and writes characters that XML
+    // cannot carry. Settings::save writes the same format through the program's XML writer.
+    options.doNotSave = true;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     // Saving is timed here rather than by the file itself, so that each save can restrict the
     // file to its owner: it may hold the account's tokens.
@@ -68,8 +94,14 @@ void Settings::save()
     if (! properties->needsToBeSaved())
         return;
 
-    properties->saveIfNeeded();
-    makeOwnerOnly (getSettingsFile());
+    const auto file = getSettingsFile();
+
+    if (XmlWriter::writeFile (*createDocument (*properties), file))
+        properties->setNeedsToBeSaved (false);
+    else
+        spdlog::warn ("Settings could not be written to {}", file.getFullPathName().toStdString());
+
+    makeOwnerOnly (file);
 }
 
 void Settings::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -84,21 +116,8 @@ void Settings::timerCallback()
 
 void Settings::setAsideIfUnreadable (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return;
-
     // The properties file parses its file again with the framework's parser, which hangs or reads
-    // past its buffer on some texts: only plain documents our reader accepts may reach it.
-    juce::String error;
-    const auto xml = XmlReader::parseFile (file, error, XmlReader::Markup::plain);
-
-    if (xml != nullptr && xml->hasTagName (propertiesRootTag))
-        return;
-
-    // Keep the unreadable file for the user instead of overwriting it with defaults.
-    const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
-    aside.deleteFile();
-    file.moveFileTo (aside);
-    spdlog::warn ("Settings file could not be read ({}); kept as {} and started with defaults",
-                  error.toStdString(), aside.getFullPathName().toStdString());
+    // past its buffer on some texts: only plain documents our reader accepts may reach it. Any
+    // other is kept for the user instead of being overwritten with defaults.
+    XmlReader::parseOwnFile (file, propertiesRootTag, XmlReader::Markup::plain);
 }

@@ -1,6 +1,7 @@
 #include "service/XmlReader.h"
 
 #include <expat.h>
+#include <spdlog/spdlog.h>
 
 #include <climits>
 #include <cstring>
@@ -8,6 +9,8 @@
 
 namespace
 {
+constexpr const char* unreadableSuffix = ".unreadable";
+
 bool isXmlWhitespace (XML_Char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -231,4 +234,34 @@ std::unique_ptr<juce::XmlElement> XmlReader::parseFile (const juce::File& file)
 {
     juce::String ignored;
     return parseFile (file, ignored);
+}
+
+std::unique_ptr<juce::XmlElement> XmlReader::parseOwnFile (const juce::File& file, const juce::String& rootTag, Markup markup)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    juce::String error;
+    auto xml = parseFile (file, error, markup);
+
+    if (xml != nullptr && rootTag.isNotEmpty() && ! xml->hasTagName (rootTag))
+    {
+        error = "the root element is " + xml->getTagName() + ", not " + rootTag;
+        xml.reset();
+    }
+
+    if (xml != nullptr)
+        return xml;
+
+    const auto aside = file.getSiblingFile (file.getFileName() + unreadableSuffix);
+    const auto keptAside = (! aside.exists() || aside.deleteFile()) && file.moveFileTo (aside);
+
+    if (keptAside)
+        spdlog::warn ("{} could not be read ({}); kept as {}", file.getFullPathName().toStdString(), error.toStdString(),
+                      aside.getFullPathName().toStdString());
+    else
+        spdlog::error ("{} could not be read ({}) nor moved aside to {}", file.getFullPathName().toStdString(),
+                       error.toStdString(), aside.getFullPathName().toStdString());
+
+    return {};
 }

@@ -2,11 +2,11 @@
 
 #include "BinaryData.h"
 #include "catalogue/ApplicationManager.h"
-#include "catalogue/FileReplacement.h"
 #include "catalogue/OrderManager.h"
 #include "catalogue/PluginManager.h"
 #include "platform/Utf8Text.h"
 #include "service/AppDataFolder.h"
+#include "service/FileReplacement.h"
 #include "ui/Fonts.h"
 #include "ui/Prompter.h"
 #include "views/AccountPage.h"

@@ -171,6 +171,54 @@ TEST_F (ProgramTest, AStoredSignInIsRestoredAndTheCatalogueCarriesTheToken)
     EXPECT_EQ (run.waitForExit (exitWaitMs), 0);
 }
 
+TEST_F (ProgramTest, AProfileWithControlCharactersKeepsTheSignInAndEverySettingAcrossARestart)
+{
+    writeStoredSignIn (home);
+    ProgramRun first (home, environment());
+    const auto settingsFile = first.getDataFolder().getChildFile ("Zentrova");
+    const auto stored = juce::parseXML (settingsFile);
+    ASSERT_NE (stored, nullptr);
+
+    for (const auto& [key, value] : { std::pair<const char*, const char*> { "footage_path", "/footage/here" },
+                                      { "active_application", "arena" } })
+    {
+        auto* entry = stored->createNewChildElement ("VALUE");
+        entry->setAttribute ("name", key);
+        entry->setAttribute ("val", value);
+    }
+
+    ASSERT_TRUE (stored->writeTo (settingsFile));
+    server.on ("GET", "/v1/user", FakeReply::json (R"({"first_name": "A\u0001", "last_name": "B\u001f", "email": "ann\u0002@example.com"})"));
+
+    startAndWaitForCatalogue (first, [&] { return countRequests (cataloguePath); }, 1);
+    ASSERT_TRUE (waitUntil ([&] { return countRequests ("/v1/user") >= 1; }, startWaitMs));
+    first.signal (SIGTERM);
+    ASSERT_EQ (first.waitForExit (exitWaitMs), 0);
+    ASSERT_TRUE (first.readSetting ("first_name").startsWith ("A")) << "the profile was saved";
+
+    ProgramRun second (home, environment());
+    startAndWaitForCatalogue (second, [&] { return countRequests (cataloguePath); }, 2);
+    EXPECT_TRUE (waitUntil ([&] { return countRequests ("/v1/user") >= 2; }, startWaitMs)) << "signed in, the profile is asked for";
+    second.signal (SIGTERM);
+    EXPECT_EQ (second.waitForExit (exitWaitMs), 0);
+
+    std::vector<std::string> authorisations;
+    for (const auto& request : server.requests())
+        if (request.path == cataloguePath)
+            authorisations.push_back (request.header ("authorization"));
+
+    EXPECT_EQ (authorisations, std::vector<std::string> (2, "Bearer stored-token")) << "still signed in after the restart";
+    EXPECT_FALSE (settingsFile.getSiblingFile ("Zentrova.unreadable").exists());
+    EXPECT_FALSE (second.readLog().contains ("could not be read")) << second.readLog();
+    EXPECT_EQ (second.readSetting ("launch_count"), "2");
+    EXPECT_EQ (second.readSetting ("footage_path"), "/footage/here");
+    EXPECT_EQ (second.readSetting ("active_application"), "arena");
+    const juce::String replaced = juce::String::charToString (0xfffd);
+    EXPECT_TRUE (second.readSetting ("first_name") == "A" + replaced);
+    EXPECT_TRUE (second.readSetting ("last_name") == "B" + replaced);
+    EXPECT_TRUE (second.readSetting ("email") == "ann" + replaced + "@example.com");
+}
+
 TEST_F (ProgramTest, ASecondStartHandsItsLinkToTheRunningProgramAndEnds)
 {
     // Signed in, so no sign-in wizard stands in front of the asset's page.

@@ -1,8 +1,11 @@
 #include "catalogue/InstallFolders.h"
 #include "catalogue/Resolume.h"
 #include "platform/SpecialFolders.h"
+#include "service/XmlReader.h"
 #include "tests/catalogue/InstallTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/XmlCharacters.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +92,16 @@ TEST_F (HostModel, UnreadablePreferencesGiveTheirErrors)
         if (c.content != nullptr)
             c.file.replaceWithText (c.content);
 
+        zentrova::test::LogCapture log;
         EXPECT_EQ (Resolume::load (c.file, processes).second, c.error) << c.file.getFileName();
+
+        // A file that does not parse is the host's to mend: it stays, and the log says which and why.
+        const auto parseFailed = juce::String (c.error) == "Failed to parse config file.";
+        EXPECT_EQ (log.text().find ((c.file.getFullPathName() + " could not be read (").toStdString()) != std::string::npos,
+                   parseFailed) << log.text();
+
+        if (parseFailed)
+            EXPECT_EQ (bytesOf (c.file), c.content);
     }
 }
 
@@ -180,9 +192,43 @@ TEST_F (HostModel, PreferencesThatNoLongerParseAreNeverOverwritten)
     host->getConfigFile().replaceWithText (broken, false, false, "\n");
 
     EXPECT_FALSE (host->isConfigured());
+    zentrova::test::LogCapture log;
     EXPECT_EQ (host->configure (getPluginFolder ("resolume7_win64")), "failed to configure folder");
     EXPECT_EQ (bytesOf (host->getConfigFile()), broken);
     EXPECT_FALSE (host->getConfigFile().getSiblingFile ("config.xml.tmp").exists());
+    EXPECT_NE (log.text().find ((host->getConfigFile().getFullPathName() + " could not be read (").toStdString()), std::string::npos)
+        << log.text();
+}
+
+TEST_F (HostModel, EveryCharacterOfAnAddedFolderReadsBackOrAsTheReplacementCharacter)
+{
+    const auto host = load ("Resolume Arena", hostConfigXml (7));
+    const auto chunks = zentrova::test::everyCharacterInChunks();
+    juce::Array<juce::File> folders;
+
+    for (size_t i = 0; i < chunks.size(); ++i)
+    {
+        folders.add (juce::File ("/opt/chars-" + juce::String ((int) i) + "/" + chunks[i]));
+        ASSERT_EQ (host->configure (folders.getLast()), "") << "chunk " << i;
+    }
+
+    const auto before = bytesOf (host->getConfigFile());
+    const auto preferences = XmlReader::parseFile (host->getConfigFile());
+    ASSERT_NE (preferences, nullptr);
+    const auto* list = preferences->getChildByName ("VideoEngine")->getChildByName ("Params")->getChildByName ("ParamStrings");
+    ASSERT_EQ (list->getNumChildElements(), folders.size());
+
+    for (int i = 0; i < folders.size(); ++i)
+    {
+        const auto expected = zentrova::test::asXmlCarriesIt (folders[i].getFullPathName());
+        EXPECT_TRUE (list->getChildElement (i)->getStringAttribute ("value") == expected) << "chunk " << i;
+
+        // Listed as the file holds it, so a second set-up adds it no second time.
+        EXPECT_TRUE (host->hasPluginDirectory (folders[i])) << "chunk " << i;
+        EXPECT_EQ (host->configure (folders[i]), "");
+    }
+
+    EXPECT_EQ (bytesOf (host->getConfigFile()), before);
 }
 
 TEST_F (HostModel, BundleIsCompatibleOnlyWithTheSameTarget)

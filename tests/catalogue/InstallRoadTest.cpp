@@ -253,6 +253,31 @@ TEST_F (InstallRoad, PlugInArrivesThroughTheStoresRedirectAndSurvivesARestart)
     EXPECT_EQ (restored->getInstalledBundle (target7)->getInstallPath(), placed);
 }
 
+TEST_F (InstallRoad, AControlCharacterInTheNameFromTheCatalogueLeavesARecordTheNextStartReads)
+{
+    server.on ("GET", "/v4/assets", FakeReply::json (R"({"data": [{"id": "1", "name": "a\u0001", "slug": "a", "type": "plugin_effect",
+        "bundels": [{"version": "1.0", "scopes": [")" + std::string (target7) + R"("], "url": ")" + bundleUrl ("1", "1.0").toStdString() + R"("}]}]})"));
+    serveRedirected ("1", "1.0", { { "Glow/", "" }, { "Glow/Glow.dll", "glow" } });
+    catalogue.fetchPlugins();
+    ASSERT_TRUE (waitUntil ([&] { return catalogue.hasAssets() && ! catalogue.isLoading(); }));
+    const auto plugin = catalogue.findPlugin ("1");
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->getName() == juce::String ("a") + juce::String::charToString (1));
+    plugin->addListener (&recorder);
+    ASSERT_EQ (install (plugin, plugin->getBundles()[0]), "");
+
+    PluginManager restarted;
+    PluginDatabase restartedDatabase (restarted);
+    EXPECT_FALSE (getAppDataFolder().getChildFile ("plugins.xml.unreadable").exists());
+    ASSERT_EQ (restartedDatabase.load(), "");
+    const auto restored = restarted.findPlugin ("1");
+    ASSERT_NE (restored, nullptr);
+    EXPECT_TRUE (restored->getName() == juce::String ("a") + juce::String::charToString (0xfffd));
+    EXPECT_EQ (restored->getType(), "plugin_effect");
+    ASSERT_TRUE (restored->isInstalled (target7));
+    EXPECT_EQ (restored->getInstalledBundle (target7)->getInstallPath(), scopeFolder().getChildFile ("Glow"));
+}
+
 TEST_F (InstallRoad, UpdatePlacesTheNewBundleBeforeTheOldGoesThenUninstallRemovesIt)
 {
     const auto plugin = addAsset ("101", "plugin_effect", { "1.0", "1.1" });

@@ -3,11 +3,14 @@
 #include "catalogue/PluginManager.h"
 #include "service/AppDataFolder.h"
 #include "tests/catalogue/InstallTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/XmlCharacters.h"
 
 #include <gtest/gtest.h>
 
 using zentrova::test::bytesOf;
+using zentrova::test::asXmlCarriesIt;
 using zentrova::test::clearInstallState;
 using zentrova::test::treeOf;
 
@@ -128,12 +131,21 @@ TEST_F (LocalDatabase, MissingOrEmptyRecordsLoadNothing)
     }
 }
 
-TEST_F (LocalDatabase, UnreadableRecordIsKeptAsideRatherThanOverwritten)
+TEST_F (LocalDatabase, UnreadableRecordIsKeptAsideRatherThanOverwrittenAndTheLogSaysWhy)
 {
-    // The second record used to hang the reader for good.
-    for (const auto* broken : { "<easy version=\"0.2\"><assets><asset id=\"101\"", "<easy version=\"0.2\"><??>e" })
+    // The second record used to hang the reader for good; the third is what the framework wrote for
+    // a name with a control character in it.
+    const std::pair<const char*, const char*> cases[] = {
+        { "<easy version=\"0.2\"><assets><asset id=\"101\"", "unclosed token at line 1" },
+        { "<easy version=\"0.2\"><??>e", "at line 1" },
+        { "<easy version=\"0.2\"><assets><asset id=\"1\" name=\"a&#1;\"/></assets></easy>",
+          "reference to invalid character number at line 1" },
+    };
+
+    for (const auto& [broken, reason] : cases)
     {
         writeRecord (broken);
+        zentrova::test::LogCapture log;
         PluginDatabase database (catalogue);
 
         EXPECT_EQ (database.getStoredVersion(), Version ({ 0, 0 }));
@@ -141,6 +153,44 @@ TEST_F (LocalDatabase, UnreadableRecordIsKeptAsideRatherThanOverwritten)
         ASSERT_EQ (database.save(), "");
         EXPECT_EQ (bytesOf (data.getChildFile ("plugins.xml.unreadable")), broken);
         EXPECT_TRUE (juce::parseXML (PluginDatabase::getFile()) != nullptr);
+
+        const auto file = PluginDatabase::getFile().getFullPathName();
+        EXPECT_NE (log.text().find ((file + " could not be read (").toStdString()), std::string::npos) << log.text();
+        EXPECT_NE (log.text().find (reason), std::string::npos) << log.text();
+        EXPECT_NE (log.text().find ((file + ".unreadable").toStdString()), std::string::npos) << log.text();
+    }
+}
+
+TEST_F (LocalDatabase, EveryCharacterOfNameTypeAndScopeReadsBackOrAsTheReplacementCharacter)
+{
+    const auto chunks = zentrova::test::everyCharacterInChunks();
+
+    for (size_t i = 0; i < chunks.size(); ++i)
+    {
+        const auto plugin = catalogue.getOrCreatePlugin ("asset-" + juce::String ((int) i)).first;
+        plugin->setRecordedIdentity (chunks[i], chunks[i]);
+        plugin->getOrCreateBundle (chunks[i], { 1, 0 })->setInstallPath (juce::File ("/opt/bundle-" + juce::String ((int) i)));
+    }
+
+    PluginDatabase database (catalogue);
+    ASSERT_EQ (database.save(), "");
+
+    PluginManager restarted;
+    PluginDatabase again (restarted);
+    EXPECT_FALSE (data.getChildFile ("plugins.xml.unreadable").exists());
+    ASSERT_EQ (again.load(), "");
+    ASSERT_EQ ((size_t) restarted.getPlugins().size(), chunks.size());
+
+    for (size_t i = 0; i < chunks.size(); ++i)
+    {
+        const auto plugin = restarted.findPlugin ("asset-" + juce::String ((int) i));
+        ASSERT_NE (plugin, nullptr);
+        const auto expected = asXmlCarriesIt (chunks[i]);
+        EXPECT_TRUE (plugin->getName() == expected) << "name of chunk " << i;
+        EXPECT_TRUE (plugin->getType() == expected) << "type of chunk " << i;
+        ASSERT_EQ (plugin->getBundles().size(), 1);
+        EXPECT_TRUE (plugin->getBundles()[0]->getScope() == expected) << "scope of chunk " << i;
+        EXPECT_EQ (plugin->getBundles()[0]->getInstallPath(), juce::File ("/opt/bundle-" + juce::String ((int) i)));
     }
 }
 

@@ -11,23 +11,22 @@
 #include "service/Settings.h"
 #include "tests/support/FakeKeyring.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/LoginForm.h"
 #include "tests/support/ReplyGate.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <limits>
-#include <sstream>
 
 #include <sys/stat.h>
 
 using zentrova::test::FakeKeyring;
 using zentrova::test::FakeReply;
 using zentrova::test::FakeServer;
+using zentrova::test::LogCapture;
 using zentrova::test::waitUntil;
 
 namespace
@@ -120,24 +119,6 @@ public:
     }
 
     juce::StringArray changes;
-};
-
-/** Sends every log line of the test into a text instead of the console. */
-class LogCapture
-{
-public:
-    LogCapture() : previous (spdlog::default_logger())
-    {
-        spdlog::set_default_logger (std::make_shared<spdlog::logger> ("capture", std::make_shared<spdlog::sinks::ostream_sink_mt> (lines)));
-    }
-
-    ~LogCapture() { spdlog::set_default_logger (previous); }
-
-    std::string text() const { return lines.str(); }
-
-private:
-    std::ostringstream lines;
-    std::shared_ptr<spdlog::logger> previous;
 };
 
 class Account : public ::testing::Test

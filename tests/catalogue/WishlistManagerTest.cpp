@@ -1,6 +1,6 @@
-#include "catalogue/FileReplacement.h"
 #include "catalogue/WishlistManager.h"
 #include "service/AppDataFolder.h"
+#include "service/FileReplacement.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -4,13 +4,17 @@
 #include "service/CrashReporting.h"
 #include "service/GoogleAnalyticsDestination.h"
 #include "service/ServiceConfig.h"
+#include "service/XmlReader.h"
 #include "service/Zentrolytics.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/XmlCharacters.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -291,6 +295,72 @@ TEST_F (AnalyticsTest, UnsentEventsSurviveARestartInTheFileAndArriveOnceAfterwar
         EXPECT_EQ (hits[acceptedBefore + 2].at ("dp"), "/store");
         EXPECT_FALSE (savedFile.exists());
     }
+}
+
+TEST_F (AnalyticsTest, EveryCharacterOfASavedEventReadsBackOrAsTheReplacementCharacter)
+{
+    // The destination's thread restores the file when it starts and deletes it: once it is gone, the
+    // file is the test's.
+    savedFile.replaceWithText ("<events/>");
+    auto destination = makeDestination();
+    ASSERT_TRUE (zentrova::test::waitUntil ([&] { return ! savedFile.exists(); }, longWaitMs));
+
+    const auto chunks = zentrova::test::everyCharacterInChunks();
+    std::deque<Event> events;
+
+    for (const auto& chunk : chunks)
+    {
+        auto event = makeEvent (chunk, GoogleAnalyticsDestination::customEvent, { { "a", chunk }, { "l", chunk } });
+        event.userID = chunk;
+        event.userProperties.set ("p", chunk);
+        events.push_back (event);
+    }
+
+    destination->saveUnloggedEvents (events);
+    std::deque<Event> restored;
+    destination->restoreUnloggedEvents (restored);
+
+    ASSERT_EQ (restored.size(), events.size());
+
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        const auto expected = zentrova::test::asXmlCarriesIt (chunks[i]);
+        EXPECT_TRUE (restored[i].name == expected) << "chunk " << i;
+        EXPECT_TRUE (restored[i].userID == expected) << "chunk " << i;
+        EXPECT_TRUE (restored[i].parameters["a"] == expected) << "chunk " << i;
+        EXPECT_TRUE (restored[i].parameters["l"] == expected) << "chunk " << i;
+        EXPECT_TRUE (restored[i].userProperties["p"] == expected) << "chunk " << i;
+        EXPECT_EQ (restored[i].timestamp, events[i].timestamp);
+    }
+}
+
+TEST_F (AnalyticsTest, AnUnreadableFileOfSavedEventsIsKeptAsideAndTheLogSaysWhy)
+{
+    // What the framework wrote for an event with a control character in it.
+    const std::string broken = "<events><google_analytics_event name=\"error\" type=\"0\" user_id=\"a&#1;\"/></events>";
+    savedFile.replaceWithData (broken.data(), broken.size());
+    const auto aside = savedFile.getSiblingFile ("analytics_events.xml.unreadable");
+    zentrova::test::LogCapture log;
+    answerAlways (500);
+
+    auto destination = makeDestination();
+    ASSERT_TRUE (zentrova::test::waitUntil ([&] { return log.text().find ("could not be read") != std::string::npos; }, longWaitMs));
+    destination->logEvent (makeEvent ({}, GoogleAnalyticsDestination::startOfUse));
+    destination.reset();
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (aside.loadFileAsData (kept));
+    EXPECT_EQ (kept.toString().toStdString(), broken);
+    const auto text = log.text();
+    EXPECT_NE (text.find ((savedFile.getFullPathName() + " could not be read (reference to invalid character number").toStdString()),
+               std::string::npos) << text;
+    EXPECT_NE (text.find (aside.getFullPathName().toStdString()), std::string::npos) << text;
+
+    // The unsent event of this run went into a new file beside it.
+    const auto saved = XmlReader::parseFile (savedFile);
+    ASSERT_NE (saved, nullptr);
+    ASSERT_EQ (saved->getNumChildElements(), 1);
+    EXPECT_EQ (saved->getChildElement (0)->getIntAttribute ("type"), (int) GoogleAnalyticsDestination::startOfUse);
 }
 
 TEST_F (AnalyticsTest, BatchesStayWithinTheProtocolLimitsAndAPartlyRefusedBatchSendsEachEventOnce)

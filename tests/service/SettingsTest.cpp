@@ -1,6 +1,8 @@
 #include "service/AppDataFolder.h"
 #include "service/Settings.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/XmlCharacters.h"
 
 #include <gtest/gtest.h>
 
@@ -77,23 +79,57 @@ TEST (Settings, FilesTheFrameworkCannotTakeAreSetAsideByteForByte)
         "<PROPERTIES><VALUE name=\"a\" val=\"1\"/><?pi x?>text</PROPERTIES>",
         "<!DOCTYPE PROPERTIES [<!ENTITY e \"1\">]><PROPERTIES/>",
         "<OTHER/>",
+        "<PROPERTIES><VALUE name=\"first_name\" val=\"A&#1;\"/></PROPERTIES>",
     };
 
     for (const auto& bytes : unreadable)
     {
         const auto file = folder.getChildFile ("Zentrova");
         file.replaceWithData (bytes.data(), bytes.size());
+        zentrova::test::LogCapture log;
         Settings::setAsideIfUnreadable (file);
 
         EXPECT_FALSE (file.exists()) << bytes;
         juce::MemoryBlock kept;
         ASSERT_TRUE (file.getSiblingFile ("Zentrova.unreadable").loadFileAsData (kept)) << bytes;
         EXPECT_EQ (bytes, kept.toString().toStdString());
+        EXPECT_NE (log.text().find ((file.getFullPathName() + " could not be read (").toStdString()), std::string::npos) << log.text();
     }
 
     const auto good = folder.getChildFile ("good");
     good.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"launch_count\" val=\"3\"/>\n</PROPERTIES>\n");
     Settings::setAsideIfUnreadable (good);
     EXPECT_EQ (3, juce::PropertiesFile (good, Settings::createOptions()).getIntValue (Settings::launchCountKey));
+}
+
+TEST (Settings, EveryCharacterOfAValueReadsBackOrAsTheReplacementCharacter)
+{
+    auto* settings = Settings::getInstance();
+    auto* properties = settings->getProperties();
+    const auto file = Settings::getSettingsFile();
+    auto chunks = zentrova::test::everyCharacterInChunks();
+    // The framework's own save stored values that look like XML as elements, which read back as
+    // other text.
+    chunks.push_back ("<a  b='1'/>");
+    chunks.push_back ("<first>Ann</first> <last/>");
+
+    for (size_t i = 0; i < chunks.size(); ++i)
+        properties->setValue ("chars" + juce::String ((int) i), chunks[i]);
+
+    settings->save();
+
+    // What the next start does with the file.
+    Settings::setAsideIfUnreadable (file);
+    ASSERT_TRUE (file.existsAsFile());
+    const juce::PropertiesFile reread (file, Settings::createOptions());
+
+    for (size_t i = 0; i < chunks.size(); ++i)
+        EXPECT_TRUE (reread.getValue ("chars" + juce::String ((int) i)) == zentrova::test::asXmlCarriesIt (chunks[i]))
+            << "chunk " << i;
+
+    for (size_t i = 0; i < chunks.size(); ++i)
+        properties->removeValue ("chars" + juce::String ((int) i));
+
+    settings->save();
 }
 }

@@ -1,4 +1,4 @@
-#include "catalogue/FileReplacement.h"
+#include "service/FileReplacement.h"
 
 #include <cstdio>
 
