@@ -162,8 +162,12 @@ void CommandLineListener::serve()
         std::vector<std::unique_ptr<Connection>> open;
 
         for (size_t i = 0; i < connections.size(); ++i)
-            if (! ((entries[i + 2].revents != 0 && isDone (*connections[i])) || connections[i]->getDeadline().hasPassed()))
+        {
+            const bool finished = entries[i + 2].revents != 0 && readFrom (*connections[i]);
+
+            if (! finished && ! connections[i]->getDeadline().hasPassed())
                 open.push_back (std::move (connections[i]));
+        }
 
         connections = std::move (open);
 
@@ -173,7 +177,7 @@ void CommandLineListener::serve()
     }
 }
 
-bool CommandLineListener::isDone (Connection& connection)
+bool CommandLineListener::readFrom (Connection& connection)
 {
     const auto state = connection.read();
 

@@ -52,7 +52,7 @@ private:
 
     void serve();
     /** Takes what arrived on the connection; true once it is finished with, one way or another. */
-    bool isDone (Connection& connection);
+    bool readFrom (Connection& connection);
     void receive (const juce::String& line);
 
     const int listenFd;
