@@ -2,8 +2,6 @@
 
 #include "platform/SystemError.h"
 
-#include <juce_core/juce_core.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -12,7 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
+#include <string>
 
 namespace
 {
