@@ -255,7 +255,12 @@ void Application::restoreSignIn()
 void Application::listenForLaterStarts()
 {
     if (singleInstance != nullptr)
+    {
+        if (! singleInstance->isListening())
+            spdlog::error ("Not listening for later starts: {}", utf8 (singleInstance->getListenError()));
+
         singleInstance->setHandler ([this] (const juce::String& commandLine) { anotherInstanceStarted (commandLine); });
+    }
 
     // The session's end and Ctrl+C quit without asking: nobody could answer.
     quitSignals = std::make_unique<QuitSignals> ([this]
@@ -268,7 +273,11 @@ void Application::listenForLaterStarts()
 void Application::shutdown()
 {
     quitSignals.reset();
-    singleInstance.reset();
+
+    // Later starts wait for the lock, which goes only after every file is written.
+    if (singleInstance != nullptr)
+        singleInstance->stopListening();
+
     RequestPool::releaseInstance();
     mainWindow.reset();
     BadgeImageCache::clear();

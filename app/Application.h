@@ -48,8 +48,10 @@ public:
     /** What the application takes from around it; what is left empty is the desktop's own. */
     struct Surroundings
     {
-        /** The instance lock of this start; the application keeps it and hears later starts through it. */
-        std::unique_ptr<SingleInstance> instance;
+        /** The instance lock of this start, through which the application hears later starts. The
+            program's entry keeps it too and lets it go only after every file the application and
+            the framework's shut-down objects save is written. */
+        std::shared_ptr<SingleInstance> instance;
         /** Where the sign-in is kept; the desktop keyring when empty. */
         std::unique_ptr<Keyring> keyring;
         /** Ends the message loop once a quit is confirmed; the framework's quit when empty. */
@@ -114,7 +116,7 @@ private:
     void applyDiscounts();
     void fetchMissingOwnedAssets();
 
-    std::unique_ptr<SingleInstance> singleInstance;
+    std::shared_ptr<SingleInstance> singleInstance;
     std::unique_ptr<Keyring> keyring;
     std::function<void()> quitLoop;
     std::unique_ptr<QuitSignals> quitSignals;

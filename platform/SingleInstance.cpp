@@ -1,114 +1,110 @@
 #include "platform/SingleInstance.h"
 
-#include "platform/Utf8Text.h"
-
-#include <juce_events/juce_events.h>
+#include "platform/SystemError.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <vector>
+#include <algorithm>
+#include <string>
 
 namespace
 {
-constexpr int listenBacklog = 8;
-constexpr int handOverAttempts = 50;
 constexpr int handOverRetryMs = 100;
-constexpr int replyWaitMs = 10000;
-constexpr uint32_t maxCommandLineBytes = 64 * 1024;
-constexpr char acknowledgement = 1;
+constexpr unsigned char continuationMask = 0xc0;
+constexpr unsigned char continuationBits = 0x80;
 
-bool makeAddress (const juce::File& socketFile, sockaddr_un& address)
+/** The line's UTF-8 bytes, cut to what one message carries without splitting a character. */
+std::string cutAtCharacter (const juce::String& commandLine)
 {
-    const auto path = socketFile.getFullPathName().toStdString();
-    address = {};
-    address.sun_family = AF_UNIX;
+    auto text = commandLine.toStdString();
 
-    if (path.size() >= sizeof (address.sun_path))
-        return false;
+    if (text.size() <= CommandLineListener::maxCommandLineBytes)
+        return text;
 
-    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
-    return true;
+    auto end = (size_t) CommandLineListener::maxCommandLineBytes;
+
+    while (end > 0 && ((unsigned char) text[end] & continuationMask) == continuationBits)
+        --end;
+
+    text.resize (end);
+    return text;
 }
 
-bool writeAll (int fd, const void* data, size_t size)
+std::string makeMessage (const juce::String& commandLine)
 {
-    auto* bytes = static_cast<const char*> (data);
+    const auto text = cutAtCharacter (commandLine);
+    const auto length = (uint32_t) text.size();
+    return std::string (reinterpret_cast<const char*> (&length), sizeof (length)) + text;
+}
 
-    while (size > 0)
+/** False when the deadline passed first. */
+bool waitFor (int fd, short events, const Deadline& deadline)
+{
+    for (;;)
     {
-        const auto written = ::send (fd, bytes, size, MSG_NOSIGNAL);
+        pollfd entry { fd, events, 0 };
+        const auto ready = ::poll (&entry, 1, deadline.getRemainingMs());
 
-        if (written <= 0)
+        if (ready > 0)
+            return true;
+
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+bool sendAll (int fd, const std::string& bytes, const Deadline& deadline)
+{
+    for (size_t sent = 0; sent < bytes.size();)
+    {
+        if (! waitFor (fd, POLLOUT, deadline))
             return false;
 
-        bytes += written;
-        size -= (size_t) written;
+        const auto written = ::send (fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+
+        if (written > 0)
+            sent += (size_t) written;
+        else if (errno != EAGAIN && errno != EINTR)
+            return false;
     }
 
     return true;
 }
 
-bool waitReadable (int fd, int timeoutMs)
+bool receiveAcknowledgement (int fd, const Deadline& deadline)
 {
-    pollfd entry { fd, POLLIN, 0 };
-    return ::poll (&entry, 1, timeoutMs) > 0;
-}
-
-bool readAll (int fd, void* data, size_t size)
-{
-    auto* bytes = static_cast<char*> (data);
-
-    while (size > 0)
+    for (;;)
     {
-        if (! waitReadable (fd, replyWaitMs))
+        if (! waitFor (fd, POLLIN, deadline))
             return false;
 
-        const auto got = ::recv (fd, bytes, size, 0);
+        char reply = 0;
+        const auto got = ::recv (fd, &reply, 1, 0);
 
-        if (got <= 0)
+        if (got == 1)
+            return reply == CommandLineListener::acknowledgement;
+
+        if (got == 0 || (errno != EAGAIN && errno != EINTR))
             return false;
-
-        bytes += got;
-        size -= (size_t) got;
     }
-
-    return true;
 }
 }
 
-SingleInstance::SingleInstance (const juce::File& folder, const juce::String& name)
+SingleInstance::SingleInstance (const juce::File& folder, const juce::String& name, int timeoutMs)
     : lockFile (folder.getChildFile (name + ".lock")),
-      socketFile (folder.getChildFile (name + ".sock"))
+      socket (folder, name + ".sock"),
+      startTimeoutMs (timeoutMs)
 {
 }
 
 SingleInstance::~SingleInstance()
 {
-    alive->store (false);
-
-    if (listener.joinable())
-    {
-        const char stop = 0;
-        [[maybe_unused]] const auto ignored = ::write (wakeFds[1], &stop, 1);
-        listener.join();
-    }
-
-    for (auto fd : { wakeFds[0], wakeFds[1] })
-        if (fd >= 0)
-            ::close (fd);
-
-    if (listenFd >= 0)
-    {
-        ::close (listenFd);
-        ::unlink (socketFile.getFullPathName().toRawUTF8());
-    }
+    stopListening();
 
     if (lockFd >= 0)
         ::close (lockFd);
@@ -116,154 +112,94 @@ SingleInstance::~SingleInstance()
 
 SingleInstance::Role SingleInstance::start (const juce::String& commandLine)
 {
-    for (int attempt = 0; attempt < handOverAttempts; ++attempt)
+    const Deadline deadline (startTimeoutMs);
+    const auto message = makeMessage (commandLine);
+
+    for (;;)
     {
-        if (tryLock())
+        const auto lock = tryLock();
+
+        if (lock == Lock::taken)
         {
             listen();
             return Role::primary;
         }
 
-        // The holder of the lock may not be listening yet: it took the lock a moment ago.
-        if (handOver (commandLine))
+        // The holder may have taken the lock a moment ago and not listen yet, or have stopped
+        // listening to write its last files before it lets the lock go.
+        if (handOver (message, Deadline::earlier (deadline, Deadline (CommandLineListener::messageDeadlineMs))))
             return Role::handedOver;
 
-        juce::Thread::sleep (handOverRetryMs);
-    }
+        // Nobody can hold a lock that cannot be made (the data folder is not writable): this start
+        // runs, as it could not keep anything of the user's anyway.
+        if (lock == Lock::unavailable)
+            return Role::primary;
 
-    // A holder that never listens (its socket could not be made) cannot be told anything; this
-    // start is then the one the user sees.
-    return Role::primary;
+        if (deadline.hasPassed())
+            return Role::unreachable;
+
+        juce::Thread::sleep (std::min (handOverRetryMs, deadline.getRemainingMs()));
+    }
 }
 
-bool SingleInstance::tryLock()
+SingleInstance::Lock SingleInstance::tryLock()
 {
     lockFd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
 
     if (lockFd < 0)
-        return false;
+    {
+        listenError = "the lock cannot be made: " + getLastErrorText().trim() + ": " + lockFile.getFullPathName();
+        return Lock::unavailable;
+    }
 
     if (::flock (lockFd, LOCK_EX | LOCK_NB) == 0)
-        return true;
+        return Lock::taken;
 
     ::close (lockFd);
     lockFd = -1;
-    return false;
+    return Lock::held;
 }
 
-bool SingleInstance::listen()
+void SingleInstance::listen()
 {
-    sockaddr_un address;
+    const int fd = socket.listen (listenError);
 
-    if (! makeAddress (socketFile, address))
-        return false;
+    if (fd < 0)
+        return;
 
-    // Whatever lies at the socket's path is left from an instance that died: we hold the lock.
-    ::unlink (address.sun_path);
-    listenFd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener = std::make_unique<CommandLineListener> (fd);
 
-    const auto previousMask = ::umask (S_IRWXG | S_IRWXO);
-    const bool bound = listenFd >= 0
-                    && ::bind (listenFd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0
-                    && ::listen (listenFd, listenBacklog) == 0;
-    ::umask (previousMask);
-
-    if (! bound && listenFd >= 0)
+    if (! listener->isServing())
     {
-        ::close (listenFd);
-        listenFd = -1;
+        listener.reset();
+        socket.remove();
+        listenError = "no thread could be started to serve the socket";
     }
-
-    return bound;
 }
 
-bool SingleInstance::handOver (const juce::String& commandLine)
+bool SingleInstance::handOver (const std::string& message, const Deadline& deadline)
 {
-    sockaddr_un address;
-
-    if (! makeAddress (socketFile, address))
-        return false;
-
-    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket.connect();
 
     if (fd < 0)
         return false;
 
-    bool delivered = false;
-
-    if (::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0)
-    {
-        const auto text = commandLine.toStdString();
-        const auto length = (uint32_t) juce::jmin ((size_t) maxCommandLineBytes, text.size());
-        char reply = 0;
-        delivered = writeAll (fd, &length, sizeof (length)) && writeAll (fd, text.data(), length)
-                 && readAll (fd, &reply, 1) && reply == acknowledgement;
-    }
-
+    const bool delivered = sendAll (fd, message, deadline) && receiveAcknowledgement (fd, deadline);
     ::close (fd);
     return delivered;
 }
 
-void SingleInstance::setHandler (CommandLineHandler newHandler)
+void SingleInstance::setHandler (CommandLineHandler handler)
 {
-    jassert (! listener.joinable());
-    handler = std::move (newHandler);
-
-    if (listenFd < 0 || ::pipe2 (wakeFds, O_CLOEXEC) != 0)
-        return;
-
-    listener = std::thread ([this] { serve(); });
+    if (listener != nullptr)
+        listener->setHandler (std::move (handler));
 }
 
-void SingleInstance::serve()
+void SingleInstance::stopListening()
 {
-    for (;;)
-    {
-        pollfd entries[] = { { listenFd, POLLIN, 0 }, { wakeFds[0], POLLIN, 0 } };
-
-        if (::poll (entries, 2, -1) < 0 && errno != EINTR)
-            return;
-
-        if (entries[1].revents != 0)
-            return;
-
-        if ((entries[0].revents & POLLIN) == 0)
-            continue;
-
-        const int connection = ::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-
-        if (connection >= 0)
-        {
-            receiveFrom (connection);
-            ::close (connection);
-        }
-    }
-}
-
-void SingleInstance::receiveFrom (int connection)
-{
-    uint32_t length = 0;
-
-    if (! readAll (connection, &length, sizeof (length)) || length > maxCommandLineBytes)
+    if (listener == nullptr)
         return;
 
-    // One byte more than the text, so that an empty line still has a buffer to point at.
-    std::vector<char> text (length + 1, 0);
-
-    if (! readAll (connection, text.data(), length))
-        return;
-
-    // The socket is owner-only, but the bytes still come from outside this process: only valid
-    // UTF-8 without a zero byte becomes a text.
-    if (! Utf8Text::isWellFormed (text.data(), length))
-        return;
-
-    writeAll (connection, &acknowledgement, 1);
-
-    auto commandLine = juce::String::fromUTF8 (text.data(), (int) length);
-    juce::MessageManager::callAsync ([this, guard = alive, commandLine]
-                                     {
-                                         if (guard->load() && handler)
-                                             handler (commandLine);
-                                     });
+    listener.reset();
+    socket.remove();
 }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "platform/CommandLineListener.h"
+#include "platform/Deadline.h"
+#include "platform/InstanceSocket.h"
+
 #include <juce_core/juce_core.h>
 
-#include <atomic>
-#include <functional>
-#include <thread>
+#include <memory>
 
-/** Keeps the program to one running instance per user. The first start holds a lock file and
-    listens on a local socket beside it, both in the user's data folder; a later start finds the
-    lock taken, hands its command line over the socket and ends. A lock is released by the system
-    when its holder dies, so a socket left behind by a crash never stops the next start.
+/** Keeps the program to one running instance per data folder. The first start holds a lock file
+    and listens on a local socket beside it, both in the user's owner-only data folder; a later start
+    finds the lock taken, hands its command line over the socket and ends. A lock is released by the
+    system when its holder dies, so a socket left behind by a crash never stops the next start.
 
     The framework's own instance lock lives in the machine's temporary folder and would let one
     user's client swallow another user's start, so it is not used. */
@@ -17,40 +19,61 @@ class SingleInstance
 {
 public:
     /** Called on the message thread with the command line of each later start. */
-    using CommandLineHandler = std::function<void (const juce::String&)>;
+    using CommandLineHandler = CommandLineListener::Handler;
+
+    /** How long a start keeps trying to take the lock or reach its holder. A holder that stopped
+        listening is writing its last files, which takes moments. */
+    static constexpr int defaultStartTimeoutMs = 10000;
 
     /** The lock and socket are `<name>.lock` and `<name>.sock` in the given owner-only folder. */
-    SingleInstance (const juce::File& folder, const juce::String& name);
+    SingleInstance (const juce::File& folder, const juce::String& name, int startTimeoutMs = defaultStartTimeoutMs);
+
+    /** Stops listening, then releases the lock. */
     ~SingleInstance();
 
     enum class Role
     {
-        primary,   ///< this start holds the lock and listens
-        handedOver ///< another instance runs and has received the command line
+        primary,    ///< this start holds the lock (and listens, when it could), or there is no lock to hold
+        handedOver, ///< another instance runs and has received the command line
+        unreachable ///< another instance holds the lock, but it took no command line in time
     };
 
-    /** Becomes the primary instance, or hands the command line to the one that runs. A primary that
-        cannot listen (the socket cannot be made) still runs: it only misses later starts. */
+    /** Becomes the primary instance, or hands the command line to the one that runs; a line too long
+        for one message is cut at a character. A primary that cannot listen (the socket cannot be
+        made) still runs: it only misses later starts, which then end as unreachable. */
     Role start (const juce::String& commandLine);
 
-    /** Starts delivering later command lines to the handler; primary only. */
+    /** Delivers the command lines of later starts, also those received before, to the handler;
+        primary only. Message thread only. */
     void setHandler (CommandLineHandler handler);
 
+    /** Takes no more command lines and removes the socket; the lock stays held until the object goes. */
+    void stopListening();
+
     /** True when this instance listens for later starts. */
-    bool isListening() const { return listenFd >= 0; }
+    bool isListening() const { return listener != nullptr; }
+
+    /** Why a primary instance does not listen; empty when it does. */
+    const juce::String& getListenError() const { return listenError; }
 
 private:
-    bool tryLock();
-    bool listen();
-    bool handOver (const juce::String& commandLine);
-    void serve();
-    void receiveFrom (int connection);
+    enum class Lock
+    {
+        taken,      ///< by this start
+        held,       ///< by another instance
+        unavailable ///< the lock file cannot be opened, so nobody holds it
+    };
 
-    const juce::File lockFile, socketFile;
-    int lockFd = -1, listenFd = -1, wakeFds[2] { -1, -1 };
-    std::thread listener;
-    CommandLineHandler handler;
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    Lock tryLock();
+    void listen();
+    bool handOver (const std::string& message, const Deadline& deadline);
+
+    const juce::File lockFile;
+    InstanceSocket socket;
+    const int startTimeoutMs;
+    int lockFd = -1;
+    std::unique_ptr<CommandLineListener> listener;
+    juce::String listenError;
 
     JUCE_DECLARE_NON_COPYABLE (SingleInstance)
 };

@@ -71,3 +71,8 @@ juce::String createFileLogger (const LoggerOptions& options)
 
     return {};
 }
+
+void flushLogging()
+{
+    spdlog::apply_all ([] (const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
+}

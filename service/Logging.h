@@ -17,3 +17,6 @@ juce::String initLogging();
 /** Installs a rotating file logger named "default" as the process-wide default logger, flushed every
     3 seconds. Returns an error text, empty on success. Never throws. */
 juce::String createFileLogger (const LoggerOptions& options);
+
+/** Writes out what every logger still holds, at once. */
+void flushLogging();

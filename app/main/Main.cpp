@@ -3,12 +3,18 @@
 #include "platform/Utf8Text.h"
 #include "platform/WebViewHelper.h"
 #include "service/AppDataFolder.h"
+#include "service/Logging.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
 {
 constexpr const char* instanceName = "instance";
+constexpr int unreachableExitCode = 1;
+constexpr const char* unreachableMessage =
+    "Zentrova is already running, but it did not answer this start. Quit it, or end it if it hangs, "
+    "and start Zentrova again.\n";
 
 /** The command line as the framework joins it: arguments with a space are quoted. */
 juce::String joinArguments (int argc, char* argv[])
@@ -35,12 +41,12 @@ bool argumentsAreText (int argc, char* argv[])
     return true;
 }
 
-std::unique_ptr<SingleInstance> instanceLock;
+std::shared_ptr<SingleInstance> runningInstance;
 
 juce::JUCEApplicationBase* createApplication()
 {
     Application::Surroundings surroundings;
-    surroundings.instance = std::move (instanceLock);
+    surroundings.instance = runningInstance;
     return new Application (std::move (surroundings));
 }
 }
@@ -55,11 +61,26 @@ int main (int argc, char* argv[])
     if (! argumentsAreText (argc, argv))
         argc = 1;
 
-    instanceLock = std::make_unique<SingleInstance> (getAppDataFolder(), instanceName);
+    runningInstance = std::make_shared<SingleInstance> (getAppDataFolder(), instanceName);
+    const auto role = runningInstance->start (joinArguments (argc, argv));
 
-    if (instanceLock->start (joinArguments (argc, argv)) == SingleInstance::Role::handedOver)
+    if (role == SingleInstance::Role::handedOver)
         return 0;
 
+    // Running beside it would put two instances on one data folder.
+    if (role == SingleInstance::Role::unreachable)
+    {
+        std::fputs (unreachableMessage, stderr);
+        return unreachableExitCode;
+    }
+
     juce::JUCEApplicationBase::createInstance = &createApplication;
-    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+    const auto exitCode = juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+
+    // The framework's main deleted the application and then the objects that save as they go
+    // (settings, analytics events): the lock goes last, so that a new start never works on files
+    // this one is still writing.
+    flushLogging();
+    runningInstance.reset();
+    return exitCode;
 }

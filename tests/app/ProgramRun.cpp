@@ -2,9 +2,11 @@
 
 #include "tests/support/TestEnvironment.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -86,7 +88,7 @@ std::vector<std::string> makeEnvironment (const juce::File& home, const std::map
 }
 
 ProgramRun::ProgramRun (const juce::File& homeFolder, const std::map<std::string, std::string>& extra)
-    : home (homeFolder), environment (extra)
+    : home (homeFolder), environment (extra), errorOutput (makeTempFolder ("program-stderr").getChildFile ("stderr.txt"))
 {
 }
 
@@ -126,7 +128,14 @@ bool ProgramRun::start (const juce::StringArray& arguments)
 
     argv.push_back (nullptr);
     exitStatus = -1;
-    return posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorOutput.getFullPathName().toRawUTF8(),
+                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const auto started = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    return started;
 }
 
 void ProgramRun::signal (int signalNumber)
@@ -223,6 +232,11 @@ juce::File ProgramRun::getDataFolder() const
 juce::String ProgramRun::readLog() const
 {
     return getDataFolder().getChildFile ("logs").getChildFile ("Zentrova.log").loadFileAsString();
+}
+
+juce::String ProgramRun::readErrorOutput() const
+{
+    return errorOutput.loadFileAsString();
 }
 
 juce::String ProgramRun::readSetting (const juce::String& key) const

@@ -50,6 +50,8 @@ public:
 
     juce::File getDataFolder() const;
     juce::String readLog() const;
+    /** What the last start wrote to its standard error. */
+    juce::String readErrorOutput() const;
     juce::String readSetting (const juce::String& key) const;
 
     static juce::File getProgram();
@@ -60,6 +62,7 @@ public:
 private:
     const juce::File home;
     std::map<std::string, std::string> environment;
+    const juce::File errorOutput;
     pid_t pid = -1;
     int exitStatus = -1;
 };

@@ -12,8 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <future>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -130,6 +136,26 @@ void startAndWaitForCatalogue (ProgramRun& run, const std::function<int()>& cata
     ASSERT_TRUE (run.start (arguments));
     ASSERT_TRUE (waitUntil ([&] { return catalogueRequests() >= expected; }, startWaitMs));
 }
+
+/** A HOME whose path has exactly the given length, inside the test's own temporary folders. */
+juce::File makeHomeOfLength (int length)
+{
+    const auto parent = makeTempFolder ("long-home").getFullPathName() + "/";
+    const juce::File home (parent + juce::String::repeatedString ("h", length - parent.length()));
+    home.createDirectory();
+    return home;
+}
+
+/** Every file in the folder and below, by its path inside it, with its content. */
+std::map<juce::String, juce::String> readFilesIn (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> files;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+        files[entry.getFile().getRelativePathFrom (folder)] = entry.getFile().loadFileAsString();
+
+    return files;
+}
 }
 
 TEST_F (ProgramTest, StartsSignedOutCountsItsLaunchesAndQuitsCleanlyOnTerm)
@@ -237,6 +263,84 @@ TEST_F (ProgramTest, ASecondStartHandsItsLinkToTheRunningProgramAndEnds)
 
     first.signal (SIGTERM);
     EXPECT_EQ (first.waitForExit (exitWaitMs), 0);
+}
+
+TEST_F (ProgramTest, ASecondStartReachesTheRunningProgramWhateverTheLengthOfHome)
+{
+    // The socket's path in the data folder is longer than the 107 bytes a socket address holds.
+    const auto longHome = makeHomeOfLength (82);
+    ASSERT_EQ (longHome.getFullPathName().length(), 82);
+    ProgramRun first (longHome, environment());
+    startAndWaitForCatalogue (first, [&] { return countRequests (cataloguePath); }, 1);
+
+    ProgramRun second (longHome, environment());
+    ASSERT_TRUE (second.start ({ juce::String ("zentrova://assets/") + slug }));
+    EXPECT_EQ (second.waitForExit (exitWaitMs), 0);
+
+    ASSERT_TRUE (waitUntil ([&] { return first.readLog().contains (juce::String ("Anoher instance started, command=zentrova://assets/") + slug); }, startWaitMs));
+    EXPECT_EQ (countOf (first.readLog(), "Initialize, command="), 1) << "the second start never initialised";
+
+    first.signal (SIGTERM);
+    EXPECT_EQ (first.waitForExit (exitWaitMs), 0);
+}
+
+TEST_F (ProgramTest, AStartThatCannotReachTheRunningProgramEndsWithAnErrorInsteadOfRunningBesideIt)
+{
+    // A folder where the socket should be: the running program cannot listen for later starts.
+    ProgramRun first (home, environment());
+    ASSERT_TRUE (first.getDataFolder().getChildFile ("instance.sock").createDirectory());
+    startAndWaitForCatalogue (first, [&] { return countRequests (cataloguePath); }, 1);
+
+    ProgramRun second (home, environment());
+    ASSERT_TRUE (second.start ({ juce::String ("zentrova://assets/") + slug }));
+    EXPECT_EQ (second.waitForExit (exitWaitMs), 1);
+    EXPECT_TRUE (second.readErrorOutput().contains ("Zentrova is already running, but it did not answer this start."))
+        << second.readErrorOutput();
+
+    EXPECT_TRUE (first.isRunning());
+    EXPECT_EQ (countOf (first.readLog(), "Initialize, command="), 1) << "never two instances on one data folder";
+    EXPECT_TRUE (first.readLog().contains ("Not listening for later starts: ")) << "the running program says why";
+
+    first.signal (SIGTERM);
+    EXPECT_EQ (first.waitForExit (exitWaitMs), 0);
+}
+
+TEST_F (ProgramTest, TheInstanceLockGoesOnlyAfterEveryFileIsWritten)
+{
+    // Analytics that never answer: the events are kept in a file that is written as the program ends.
+    auto unanswered = environment();
+    unanswered["ZENTROVA_ANALYTICS_URL"] = server.url() + "/unanswered";
+    ProgramRun run (home, unanswered);
+    startAndWaitForCatalogue (run, [&] { return countRequests (cataloguePath); }, 1);
+    ASSERT_TRUE (waitUntil ([&] { return run.readLog().contains ("Main window painted"); }, startWaitMs));
+
+    // Taken the moment the program lets it go, as a new start would take it.
+    const auto folder = run.getDataFolder();
+    const int lockFd = ::open (folder.getChildFile ("instance.lock").getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE (lockFd, 0);
+    ASSERT_NE (::flock (lockFd, LOCK_EX | LOCK_NB), 0) << "the running program holds the lock";
+    std::atomic<bool> waiting { false };
+    auto atRelease = std::async (std::launch::async, [&]
+    {
+        waiting = true;
+        ::flock (lockFd, LOCK_EX);
+        return readFilesIn (folder);
+    });
+    ASSERT_TRUE (waitUntil ([&] { return waiting.load(); }));
+
+    run.signal (SIGTERM);
+    EXPECT_EQ (run.waitForExit (exitWaitMs), 0);
+    const auto filesAtRelease = atRelease.get();
+    ::close (lockFd);
+
+    const auto filesAtExit = readFilesIn (folder);
+    EXPECT_EQ (countUseEvents (run, GoogleAnalyticsDestination::endOfUse), 1) << "the end event was kept in a file";
+
+    for (const auto& [name, content] : filesAtExit)
+    {
+        const auto found = filesAtRelease.find (name);
+        EXPECT_TRUE (found != filesAtRelease.end() && found->second == content) << name << " was written after the lock was released";
+    }
 }
 
 /** Runs only with the tests that drive a real WebKit view (CTest label "webkit"). */
