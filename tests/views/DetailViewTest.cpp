@@ -216,6 +216,23 @@ TEST_F (DetailViewTest, RatingsBecomeCommentsOnlyWithStatus200)
     }
 }
 
+TEST_F (DetailViewTest, CommentsDatedFarAwayTellASensibleAge)
+{
+    server.on ("GET", ratingsPath ("far"), FakeReply::json (R"({"data": [
+        {"user_first_name": "Ana", "description": "Old", "created_at": -9000000000000000000},
+        {"user_first_name": "Bo", "description": "New", "created_at": 9000000000000000000}]})"));
+    auto& page = open (addAsset ({ "far" }));
+    ASSERT_TRUE (waitUntil ([&] { return ! page.isLoadingRatings(); }));
+    ASSERT_EQ (page.getComments().size(), 2);
+
+    EXPECT_TRUE (page.getComments()[0]->getAgeText().endsWith (" years ago")) << page.getComments()[0]->getAgeText();
+    EXPECT_EQ (page.getComments()[1]->getAgeText(), "< 1 sec ago");
+
+    // Drawn whole, as the comments paint their ages.
+    page.setSize (pageWidth, page.getContent().getHeight());
+    EXPECT_GT (zentrova::test::countNonBackgroundPixels (zentrova::test::render (page)), 0);
+}
+
 TEST_F (DetailViewTest, NoConnectionLeavesTheCommentsEmpty)
 {
     setenv ("ZENTROVA_API_URL", ("http://127.0.0.1:" + std::to_string (zentrova::test::unusedLoopbackPort())).c_str(), 1);
