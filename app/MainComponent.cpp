@@ -96,8 +96,9 @@ MainComponent::~MainComponent()
 {
     removeKeyListener (this);
 
-    if (auto* popup = PopupComponent::getInstance())
-        removeChildComponent (popup);
+    // The overlay lives as long as the window it covers; a later request makes a fresh, empty one.
+    removeChildComponent (PopupComponent::getInstance());
+    PopupComponent::deleteInstance();
 
     if (auto* flash = FlashMessage::getInstance())
         removeChildComponent (&flash->getBanner());

@@ -226,6 +226,26 @@ TEST_F (MainComponentTest, TypingASearchShowsTheBrowseListAndEmptyingTheBoxStays
     EXPECT_EQ (component.getTopBar().getSearchBox().getText(), "Mira Volt");
 }
 
+TEST_F (MainComponentTest, ThePopupOverlayGoesWithTheMainComponent)
+{
+    makeMainComponent();
+    juce::Component::SafePointer<PopupComponent> popup (PopupComponent::getInstance());
+    ASSERT_EQ (popup->getParentComponent(), main.get());
+    popup->show (std::make_unique<juce::Component>());
+    juce::Component::SafePointer<juce::Component> content (popup->getContent());
+
+    main.reset();
+    EXPECT_EQ (popup.getComponent(), nullptr);
+    EXPECT_EQ (content.getComponent(), nullptr);
+
+    // The next window gets an overlay of its own, empty and hidden.
+    makeMainComponent();
+    auto* fresh = PopupComponent::getInstance();
+    EXPECT_EQ (fresh->getParentComponent(), main.get());
+    EXPECT_EQ (fresh->getContent(), nullptr);
+    EXPECT_FALSE (fresh->isVisible());
+}
+
 TEST_F (MainComponentTest, AssetPagesKeepTheirBackHistoryAndEscapeWalksBackToTheList)
 {
     auto& component = makeMainComponent();
