@@ -96,8 +96,9 @@ MainComponent::~MainComponent()
 {
     removeKeyListener (this);
 
-    if (auto* popup = PopupComponent::getInstance())
-        removeChildComponent (popup);
+    // The overlay lives as long as the window it covers; a later request makes a fresh, empty one.
+    removeChildComponent (PopupComponent::getInstance());
+    PopupComponent::deleteInstance();
 
     if (auto* flash = FlashMessage::getInstance())
         removeChildComponent (&flash->getBanner());
@@ -156,7 +157,7 @@ void MainComponent::showStartPage()
 {
     setContent (frontpage.get());
     sidebar->showStartPage();
-    topBar->getSearchBox().setText ({}, true);
+    emptySearchBox();
 }
 
 void MainComponent::showWelcome (const juce::String& message)
@@ -243,7 +244,14 @@ juce::Component* MainComponent::choosePage (const juce::String& name)
 void MainComponent::clearSearchBoxForCatalogue()
 {
     if (currentContent == catalogueList.get())
-        topBar->getSearchBox().setText ({}, true);
+        emptySearchBox();
+}
+
+void MainComponent::emptySearchBox()
+{
+    topBar->getSearchBox().setText ({}, true);
+    // The list hears of the change only later, on the message loop: its filter goes at once.
+    catalogueList->setSearchText ({});
 }
 
 void MainComponent::clearHistory()
@@ -292,8 +300,9 @@ void MainComponent::textEditorTextChanged (juce::TextEditor& editor)
     if (&editor != &topBar->getSearchBox())
         return;
 
+    // Also from a page opened out of the browse list, where "Browse" is still the chosen item.
     if (editor.getText().isNotEmpty() && currentContent != catalogueList.get())
-        sidebar->select (sidebar->findItem ("Browse"));
+        sidebar->open (sidebar->findItem ("Browse"));
 }
 
 void MainComponent::buttonClicked (juce::Button*)

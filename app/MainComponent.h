@@ -93,6 +93,7 @@ public:
 private:
     juce::Component* choosePage (const juce::String& name);
     void clearSearchBoxForCatalogue();
+    void emptySearchBox();
     void clearHistory();
     void layOutOverlay (juce::Component* overlay);
     bool isShowingWelcome() const;

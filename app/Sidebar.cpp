@@ -227,12 +227,15 @@ void Sidebar::mouseUp (const juce::MouseEvent& event)
 
 void Sidebar::buttonClicked (juce::Button* button)
 {
-    auto* item = dynamic_cast<Item*> (button);
+    if (auto* item = dynamic_cast<Item*> (button))
+        open (item);
+}
 
+void Sidebar::open (Item* item)
+{
     if (item == nullptr)
         return;
 
-    // A second click on the chosen item opens its page again.
     if (item == selectedItem)
     {
         listeners.call ([&] (Listener& l) { l.itemSelected (item->getName()); });

@@ -67,6 +67,9 @@ public:
 
     Item* findItem (const juce::String& name) const;
     void select (Item* item);
+    /** Chooses the item as a click does: selects it, or, when it already is the chosen one, tells
+        the listeners again, which opens its page again. */
+    void open (Item* item);
     Item* getSelectedItem() const { return selectedItem; }
     int getNumItems() const { return (int) items.size(); }
     Item* getItem (int index) const { return items[(size_t) index].get(); }

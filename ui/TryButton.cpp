@@ -9,6 +9,9 @@ TryButton::TryButton (std::shared_ptr<Plugin> pluginToTry, ApplicationManager& a
     : plugin (std::move (pluginToTry)),
       applications (applicationsToUse)
 {
+    // Only the inner button takes clicks: while it is hidden the place it leaves takes none, and
+    // they reach whatever lies below, such as the wishlist heart.
+    setInterceptsMouseClicks (false, true);
     addAndMakeVisible (innerButton);
     innerButton.onClick = [this] { click(); };
 

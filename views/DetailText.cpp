@@ -3,6 +3,8 @@
 #include "catalogue/Bundle.h"
 #include "catalogue/Plugin.h"
 
+#include <limits>
+
 namespace
 {
 constexpr const char* monthNames[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
@@ -17,15 +19,22 @@ constexpr int fewestWeeksAsMonths = 9;
 constexpr int fewestWeeks = 2;
 constexpr int fewestDays = 2;
 
+// The oldest age told: its whole weeks still fit an int. A date from outside may lie any distance
+// away, and a far older one says nothing more to the reader.
+constexpr double oldestAgeSeconds = std::numeric_limits<int>::max() * secondsPerWeek;
+
 juce::String count (int n, const char* one, const char* many)
 {
     return n == 1 ? juce::String (one) : juce::String (n) + many;
 }
 
-juce::String ageWithoutSuffix (double seconds)
+juce::String ageWithoutSuffix (double age)
 {
-    if (seconds <= 1.0)
+    // Not a number, or a date in the future, counts as just now.
+    if (! (age > 1.0))
         return "< 1 sec";
+
+    const auto seconds = juce::jmin (age, oldestAgeSeconds);
 
     const auto weeks = (int) (seconds / secondsPerWeek);
 

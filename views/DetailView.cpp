@@ -136,7 +136,6 @@ DetailView::DetailView (std::shared_ptr<Plugin> asset, std::shared_ptr<PluginMan
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false);
     addAndMakeVisible (viewport);
-    content.addAndMakeVisible (heart);
 
     titleLabel.setText (plugin->getName(), juce::dontSendNotification);
     const auto titleFont = Fonts::regular (titleFontHeight, headingKerning);
@@ -149,7 +148,9 @@ DetailView::DetailView (std::shared_ptr<Plugin> asset, std::shared_ptr<PluginMan
 
     creatorLink = std::make_unique<FlatTextButton> ("by:", plugin->getAuthorName(), (int) linkFontHeight);
     creatorLink->setSearchLink ("creator:" + plugin->getAuthorName());
-    creatorLink->setBounds (titleWidth + 10, 56, 300, 20);
+    // As wide as its text: beyond it the link draws nothing and so takes no click, such as one
+    // meant for the heart beside a long name.
+    creatorLink->setBounds (titleWidth + 10, 56, creatorLink->getIdealWidth(), 20);
     content.addAndMakeVisible (*creatorLink);
 
     description.setText (plugin->getDescription());
@@ -165,6 +166,8 @@ DetailView::DetailView (std::shared_ptr<Plugin> asset, std::shared_ptr<PluginMan
     buyButton.addListener (this);
     content.addAndMakeVisible (buyButton);
     content.addAndMakeVisible (tryButton);
+    // In front of the header's texts, which a long name may carry under it.
+    content.addAndMakeVisible (heart);
     backButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     backButton.addListener (this);
     backButton.setBounds (10, 10, 30, 30);

@@ -168,9 +168,9 @@ void NewListView::setMode (int newMode)
         shownPlugins.add (plugin);
     }
 
-    updateStatus();
-    updateScrollRange();
-    layoutTiles();
+    // The filter holds assets of the list it was made from: made again from the new one, the grid
+    // never shows an asset of another mode, nor one that left the wishlist.
+    applyFilter();
 }
 
 void NewListView::setSearchText (const juce::String& text)
@@ -179,10 +179,15 @@ void NewListView::setSearchText (const juce::String& text)
         return;
 
     searchText = text;
+    applyFilter();
+}
+
+void NewListView::applyFilter()
+{
     filteredPlugins.reset();
 
-    if (text.isNotEmpty())
-        filteredPlugins = std::make_unique<juce::Array<std::shared_ptr<Plugin>>> (CatalogueSearch::filter (shownPlugins, text));
+    if (searchText.isNotEmpty())
+        filteredPlugins = std::make_unique<juce::Array<std::shared_ptr<Plugin>>> (CatalogueSearch::filter (shownPlugins, searchText));
 
     const auto foundNothing = filteredPlugins != nullptr && filteredPlugins->isEmpty();
 

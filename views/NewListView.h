@@ -89,6 +89,8 @@ public:
     void catalogueLoaded (bool ok) override;
 
 private:
+    /** Filters the mode's assets by the search text, then shows the outcome. */
+    void applyFilter();
     void retry();
     void showSuggestions();
     void removeSuggestions();

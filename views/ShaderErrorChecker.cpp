@@ -50,8 +50,10 @@ void ShaderErrorChecker::renderOpenGL()
         revision = codeRevision;
     }
 
-    // Compiled outside the lock, so that a save never waits for the compiler.
-    const auto error = compile (text);
+    // Compiled outside the lock, so that a save never waits for the compiler. A fresh checker has
+    // been handed no text: its empty text reports success without asking the driver, which refuses
+    // an empty shader. Every text handed over, blank or not, is the driver's to judge.
+    const auto error = revision == 0 ? juce::String() : compile (text);
 
     {
         const juce::ScopedLock scope (lock);
@@ -69,11 +71,6 @@ void ShaderErrorChecker::renderOpenGL()
 
 juce::String ShaderErrorChecker::compile (const juce::String& text)
 {
-    // Mesa refuses a blank shader ("unexpected end of file"), yet a blank text holds no error to
-    // show, and a fresh checker's empty text must report success: it is not compiled.
-    if (text.trim().isEmpty())
-        return {};
-
     auto& gl = context.extensions;
     const auto shader = gl.glCreateShader (juce::gl::GL_FRAGMENT_SHADER);
     const auto* source = text.toRawUTF8();

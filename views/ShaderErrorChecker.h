@@ -37,6 +37,7 @@ private:
     bool compiled = false;
     juce::String code;
     juce::String lastError;
+    /** Counts the texts handed over; 0 while the checker holds only its first, empty text. */
     juce::uint64 codeRevision = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ShaderErrorChecker)

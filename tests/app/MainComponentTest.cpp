@@ -226,6 +226,106 @@ TEST_F (MainComponentTest, TypingASearchShowsTheBrowseListAndEmptyingTheBoxStays
     EXPECT_EQ (component.getTopBar().getSearchBox().getText(), "Mira Volt");
 }
 
+TEST_F (MainComponentTest, TheGridAlwaysFiltersTheModesAssetsByTheSearchBoxText)
+{
+    auto& component = makeMainComponent();
+    auto& grid = component.getCatalogueList();
+
+    // Parsed after the grid was made, so that the grid holds them; two are on the wishlist.
+    for (const auto* id : { "glow-1", "glow-2", "neon-1" })
+        plugins->getOrCreatePlugin (id).first->parse (makeAssetJson ({ id }, store.server.url()));
+
+    const auto shownIds = [&]
+    {
+        juce::StringArray ids;
+        for (const auto& plugin : grid.getShownList())
+            ids.add (plugin->getId());
+        ids.sort (false);
+        return ids.joinIntoString (",");
+    };
+
+    /** Steps: a click on a sidebar item, "type:" text, "open:" an asset, "unwish:" an asset,
+        "start" (the start page). Each row ends on the grid. */
+    const struct
+    {
+        std::vector<const char*> steps;
+        juce::String box;
+        int mode;
+        juce::String shown;
+    } rows[] = {
+        { { "Browse", "type:glow" }, "glow", browseMode, "glow-1,glow-2" },
+        { { "Browse", "type:glow", "Wishlist" }, "", wishlistMode, "glow-1,neon-1" },
+        { { "Browse", "type:glow", "open:glow-2", "Wishlist" }, "glow", wishlistMode, "glow-1" },
+        { { "Wishlist", "type:glow", "unwish:glow-1" }, "glow", wishlistMode, "" },
+        { { "Browse", "type:glow", "Playground" }, "", playgroundMode, "" },
+        { { "Browse", "type:glow", "Browse" }, "", browseMode, "glow-1,glow-2,neon-1" },
+        { { "Browse", "type:glow", "Installed", "Browse" }, "", browseMode, "glow-1,glow-2,neon-1" },
+        { { "Browse", "type:glow", "open:glow-1", "Installed", "Browse" }, "glow", browseMode, "glow-1,glow-2" },
+        { { "Browse", "type:glow", "start", "Browse" }, "", browseMode, "glow-1,glow-2,neon-1" },
+        { { "Browse", "open:glow-1", "type:neon" }, "neon", browseMode, "neon-1" },
+        { { "Browse", "open:glow-1", "type:glow", "type:" }, "", browseMode, "glow-1,glow-2,neon-1" },
+        { { "Wishlist", "open:neon-1", "type:glow" }, "glow", browseMode, "glow-1,glow-2" },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto sequence = juce::StringArray (row.steps.data(), (int) row.steps.size()).joinIntoString (" > ");
+        component.showStartPage();
+        wishlist->clear();
+        wishlist->add ("glow-1");
+        wishlist->add ("neon-1");
+        pumpMessages();
+
+        for (const juce::String step : row.steps)
+        {
+            const auto argument = step.fromFirstOccurrenceOf (":", false, false);
+
+            if (step.startsWith ("type:"))
+                typeIntoSearchBox (argument);
+            else if (step.startsWith ("open:"))
+                grid.selectPlugin (asset (argument));
+            else if (step.startsWith ("unwish:"))
+                wishlist->remove (argument);
+            else if (step == "start")
+                component.showStartPage();
+            else if (auto* item = component.getSidebar().findItem (step))
+                component.getSidebar().open (item);
+            else
+                component.itemSelected (step);  // an item that this home folder does not show
+        }
+
+        // Right away, and once every change of the box has been told.
+        for (const auto* when : { "at once", "settled" })
+        {
+            EXPECT_EQ (component.getContent(), &grid) << sequence << ", " << when;
+            EXPECT_EQ (component.getTopBar().getSearchBox().getText(), row.box) << sequence << ", " << when;
+            EXPECT_EQ (grid.getMode(), row.mode) << sequence << ", " << when;
+            EXPECT_EQ (shownIds(), row.shown) << sequence << ", " << when;
+            pumpMessages();
+        }
+    }
+}
+
+TEST_F (MainComponentTest, ThePopupOverlayGoesWithTheMainComponent)
+{
+    makeMainComponent();
+    juce::Component::SafePointer<PopupComponent> popup (PopupComponent::getInstance());
+    ASSERT_EQ (popup->getParentComponent(), main.get());
+    popup->show (std::make_unique<juce::Component>());
+    juce::Component::SafePointer<juce::Component> content (popup->getContent());
+
+    main.reset();
+    EXPECT_EQ (popup.getComponent(), nullptr);
+    EXPECT_EQ (content.getComponent(), nullptr);
+
+    // The next window gets an overlay of its own, empty and hidden.
+    makeMainComponent();
+    auto* fresh = PopupComponent::getInstance();
+    EXPECT_EQ (fresh->getParentComponent(), main.get());
+    EXPECT_EQ (fresh->getContent(), nullptr);
+    EXPECT_FALSE (fresh->isVisible());
+}
+
 TEST_F (MainComponentTest, AssetPagesKeepTheirBackHistoryAndEscapeWalksBackToTheList)
 {
     auto& component = makeMainComponent();

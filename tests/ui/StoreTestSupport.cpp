@@ -15,7 +15,7 @@ juce::var makeAssetJson (const AssetRecipe& recipe, const juce::String& baseUrl)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("id", recipe.id);
-    object->setProperty ("name", "Asset " + recipe.id);
+    object->setProperty ("name", recipe.name.isNotEmpty() ? recipe.name : "Asset " + recipe.id);
     object->setProperty ("slug", "asset-" + recipe.id);
     object->setProperty ("type", recipe.type);
     object->setProperty ("type_display", recipe.type.fromFirstOccurrenceOf ("_", false, false).toUpperCase());

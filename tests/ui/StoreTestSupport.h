@@ -19,6 +19,8 @@ constexpr const char* storeTarget6 = "resolume6_win64";
 struct AssetRecipe
 {
     juce::String id;
+    /** Empty: "Asset " followed by the id. */
+    juce::String name;
     juce::String type = "plugin_effect";
     int price = 499;
     juce::StringArray versions { "1.0" };

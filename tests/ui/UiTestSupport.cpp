@@ -16,6 +16,18 @@ void ignoreXErrors()
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 }
 
+void clickAt (juce::Component& onDesktop, juce::Point<int> position)
+{
+    auto* peer = onDesktop.getPeer();
+    ASSERT_NE (peer, nullptr) << "the component is not on the desktop";
+    const auto inPeer = peer->globalToLocal (onDesktop.localPointToGlobal (position).toFloat());
+
+    for (const int buttons : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, juce::ModifierKeys (buttons),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+}
+
 void LookAndFeelTest::SetUp()
 {
     lookAndFeel = std::make_unique<KelvaneLookAndFeel>();

@@ -24,6 +24,11 @@ protected:
     application object, so Xlib's default handler would end the test binary instead. */
 void ignoreXErrors();
 
+/** A left click at a point of a component that is on the desktop, handed to its window as the
+    pointer's are: the framework finds what lies under the point and delivers the press and the
+    release there. The real pointer is not moved. */
+void clickAt (juce::Component& onDesktop, juce::Point<int> position);
+
 /** Paints a component, children included, at its present size onto an opaque background. */
 juce::Image render (juce::Component& component, juce::Colour background = juce::Colour (0xff151515));
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 namespace
 {
@@ -44,6 +45,26 @@ TEST (DetailTextTest, AgesAtEveryBoundary)
         { 2 * day, "2 days ago" }, { 13 * day, "13 days ago" }, { 14 * day, "2 weeks ago" },
         { 62 * day, "8 weeks ago" }, { 63 * day, "2 months ago" }, { 52 * week, "12 months ago" },
         { 53 * week, "1 year ago" }, { 105 * week, "2 years ago" }, { 106 * week, "2 years ago" }, { 160 * week, "3 years ago" },
+    };
+
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ (DetailText::formatAge (seconds), text) << seconds;
+}
+
+TEST (DetailTextTest, AgesFromDatesFarAwayStaySensible)
+{
+    // The dates a store may send, as far off as a 64-bit time in milliseconds reaches, and worse.
+    constexpr double farMilliseconds = 9.2e18;
+    const auto manyYears = juce::String (std::numeric_limits<int>::max() / 52) + " years ago";
+    const std::pair<double, juce::String> cases[] = {
+        { farMilliseconds / 1000, manyYears },
+        { farMilliseconds, manyYears },
+        { std::numeric_limits<double>::max(), manyYears },
+        { std::numeric_limits<double>::infinity(), manyYears },
+        { 5000 * 52 * 604800.0, "5000 years ago" },
+        { -farMilliseconds / 1000, "< 1 sec ago" },
+        { -std::numeric_limits<double>::infinity(), "< 1 sec ago" },
+        { std::numeric_limits<double>::quiet_NaN(), "< 1 sec ago" },
     };
 
     for (const auto& [seconds, text] : cases)

@@ -6,6 +6,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/StoreTestSupport.h"
 #include "ui/BadgeManager.h"
+#include "ui/SearchTarget.h"
 #include "views/DetailView.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,23 @@ TEST_F (DetailViewTest, RatingsBecomeCommentsOnlyWithStatus200)
             EXPECT_GT (page.getComments()[1]->getY(), page.getComments()[0]->getBottom());
         }
     }
+}
+
+TEST_F (DetailViewTest, CommentsDatedFarAwayTellASensibleAge)
+{
+    server.on ("GET", ratingsPath ("far"), FakeReply::json (R"({"data": [
+        {"user_first_name": "Ana", "description": "Old", "created_at": -9000000000000000000},
+        {"user_first_name": "Bo", "description": "New", "created_at": 9000000000000000000}]})"));
+    auto& page = open (addAsset ({ "far" }));
+    ASSERT_TRUE (waitUntil ([&] { return ! page.isLoadingRatings(); }));
+    ASSERT_EQ (page.getComments().size(), 2);
+
+    EXPECT_TRUE (page.getComments()[0]->getAgeText().endsWith (" years ago")) << page.getComments()[0]->getAgeText();
+    EXPECT_EQ (page.getComments()[1]->getAgeText(), "< 1 sec ago");
+
+    // Drawn whole, as the comments paint their ages.
+    page.setSize (pageWidth, page.getContent().getHeight());
+    EXPECT_GT (zentrova::test::countNonBackgroundPixels (zentrova::test::render (page)), 0);
 }
 
 TEST_F (DetailViewTest, NoConnectionLeavesTheCommentsEmpty)
@@ -426,5 +444,60 @@ TEST_F (DetailViewTest, TheHeartSitsBesideTheTryButtonOnlyWhenThereIsOneToPress)
         EXPECT_EQ (page.getSlider().getBounds(), juce::Rectangle<int> (0, 100, 900, 598));
         EXPECT_EQ (page.getSections()[0]->getBounds(), juce::Rectangle<int> (0, 718, 900, 50));
         EXPECT_EQ (page.getContent().getWidth(), 990);
+    }
+}
+
+TEST_F (DetailViewTest, AClickOnTheHeartReachesItBesideAHiddenTryButtonAndALongName)
+{
+    /** The main component's part: searches that links start are counted, never run. */
+    struct Shell : public juce::Component,
+                   public SearchTarget
+    {
+        void search (const juce::String& text) override { searches.add (text); }
+        juce::StringArray searches;
+    };
+
+    struct Case
+    {
+        const char* id;
+        const char* name;
+        bool tryable;
+    };
+
+    constexpr auto longName = "Kaleidoscopic Neon Tunnel with Audio-Reactive Feedback Loops";
+    ASSERT_EQ (juce::String (longName).length(), 60);
+    zentrova::test::ignoreXErrors();
+
+    for (const auto& c : { Case { "plain", "", false }, Case { "long", longName, false }, Case { "long-try", longName, true },
+                           Case { "tryable", "", true } })
+    {
+        AssetRecipe recipe { c.id };
+        recipe.name = c.name;
+        recipe.tryable = c.tryable;
+        auto& page = open (addAsset (recipe));
+        ASSERT_EQ (page.getTryButton().getInnerButton().isVisible(), c.tryable) << c.id;
+
+        Shell shell;
+        shell.addAndMakeVisible (page);
+        shell.addToDesktop (0);
+        shell.setVisible (true);
+
+        // Every window width puts the heart somewhere else beside the name and its link.
+        for (int width = 860; width <= 1600; width += 40)
+        {
+            shell.setSize (width, pageHeight);
+            page.setSize (width, pageHeight);
+            auto& heart = page.getHeart();
+            const auto wished = wishlist->contains (c.id);
+            const auto before = wishlist->getFile().loadFileAsString();
+
+            zentrova::test::clickAt (shell, shell.getLocalPoint (&heart, heart.getLocalBounds().getCentre()));
+            EXPECT_NE (wishlist->contains (c.id), wished) << c.id << " at " << width;
+            EXPECT_NE (wishlist->getFile().loadFileAsString(), before) << c.id << " at " << width;
+        }
+
+        EXPECT_TRUE (shell.searches.isEmpty()) << c.id << ": " << shell.searches.joinIntoString (", ");
+        EXPECT_EQ (page.getCreatorLink().getWidth(), page.getCreatorLink().getIdealWidth()) << c.id;
+        shell.removeChildComponent (&page);
     }
 }

@@ -293,11 +293,16 @@ TEST_F (EditorViewTest, CompileOutcomesShowTheLogInRedAndHideWhatsThisForGood)
     EXPECT_FALSE (errorShown());
     EXPECT_FALSE (whatsThisShown());
 
-    // The driver refuses blank text, but there is no error in it to show.
-    saveAndWaitForCompile (brokenShader);
-    saveAndWaitForCompile (" \n\t\n");
-    EXPECT_EQ (results.errors[results.count - 1], "");
-    EXPECT_FALSE (errorShown());
+    // Saved text is the driver's to judge, blank or not: only the fresh checker's text goes unasked.
+    for (const auto* blank : { "", " \n\t\n" })
+    {
+        saveAndWaitForCompile (EditorView::getDefaultText());
+        ASSERT_FALSE (errorShown());
+        saveAndWaitForCompile (blank);
+        EXPECT_NE (results.errors[results.count - 1], "") << juce::String (blank).quoted();
+        EXPECT_TRUE (errorShown()) << juce::String (blank).quoted();
+        EXPECT_EQ (view->getErrorEditor()->getText(), results.errors[results.count - 1]);
+    }
 
     // Shown again, the new checker's first outcome hides the error until the next save.
     saveAndWaitForCompile (brokenShader);
