@@ -65,6 +65,7 @@ juce::String Bundle::installFrom (const juce::File& source, const juce::File& fo
         return "bundle doesn't exist";
 
     const auto isFolder = source.isDirectory();
+    const auto failureText = isFolder ? "failed to move bundle" : "failed to copy download to scope folder";
     juce::File placed;
     juce::StringArray placedFiles;
     const auto result = FilePlacement::placeCopy (source, folder, placed, placedFiles);
@@ -72,11 +73,16 @@ juce::String Bundle::installFrom (const juce::File& source, const juce::File& fo
     if (result.failed())
     {
         spdlog::warn ("Bundle copy failed: {}", result.getErrorMessage().toStdString());
-        return isFolder ? "failed to move bundle" : "failed to copy download to scope folder";
+        return failureText;
     }
 
+    // Without a record an uninstall could not tell this bundle's files from others'.
     if (isFolder && ! PlacementRecord::save (placed, getPlacementOwner(), placedFiles))
-        spdlog::warn ("No record of the files placed in {}", placed.getFullPathName().toStdString());
+    {
+        spdlog::warn ("Failed to record the files placed in {}", placed.getFullPathName().toStdString());
+        PlacementRecord::removeUnrecordedFiles (placed, placedFiles);
+        return failureText;
+    }
 
     installPath = placed;
     return {};
@@ -94,6 +100,11 @@ bool Bundle::removePlacedContent() const
 
     if (PlacementRecord::exists (installPath, owner))
         return PlacementRecord::removeOwnFiles (installPath, owner);
+
+    // Without a record (an install of an earlier version) what this bundle brought is not known:
+    // only what no other bundle's record lists goes, and a folder that still holds anything stays.
+    if (installPath.isDirectory() && ! installPath.isSymbolicLink())
+        return PlacementRecord::removeUnrecordedFiles (installPath, FilePlacement::listFiles (installPath));
 
     return FilePlacement::removeTree (installPath);
 }

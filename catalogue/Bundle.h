@@ -58,7 +58,8 @@ public:
     juce::String install (const juce::File& folder);
 
     /** Copies the source into the folder and records the copy as where the bundle is installed. The
-        install path is set only once the copy is complete and in place. */
+        install path is set only once the copy is complete, in place and its files recorded; an
+        install that cannot be recorded takes its files back and fails. */
     juce::String installFrom (const juce::File& source, const juce::File& folder);
 
     /** The owning asset's uninstall of this bundle. */
@@ -68,10 +69,12 @@ public:
     juce::String getPlacementOwner() const;
 
     /** Takes away what this bundle placed at its install path: only its own recorded files when
-        there is a record, else the whole path. True when nothing of it is left. */
+        there is a record; without one, the files no other record lists, never a folder that still
+        holds anything. True when everything it tried to delete is gone. */
     bool removePlacedContent() const;
 
 private:
+
     std::weak_ptr<Plugin> plugin;
     juce::String scope;
     juce::String size;

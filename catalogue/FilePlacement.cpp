@@ -180,3 +180,23 @@ juce::Result FilePlacement::moveContents (const juce::File& from, const juce::Fi
 
     return juce::Result::ok();
 }
+
+juce::StringArray FilePlacement::listFiles (const juce::File& folder)
+{
+    juce::StringArray files;
+    addFiles (folder, {}, files);
+    return files;
+}
+
+void FilePlacement::addFiles (const juce::File& folder, const juce::String& relative, juce::StringArray& files)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto file = entry.getFile();
+
+        if (entry.isDirectory() && ! file.isSymbolicLink())
+            addFiles (file, relative + file.getFileName() + "/", files);
+        else
+            files.add (relative + file.getFileName());
+    }
+}

@@ -23,11 +23,15 @@ public:
     /** Deletes a file, a link or a folder tree; true when nothing is left at the path. */
     static bool removeTree (const juce::File& path);
 
+    /** The files below the folder, relative to it, without following links: a link counts as a file. */
+    static juce::StringArray listFiles (const juce::File& folder);
+
 private:
     static juce::Result checkNoLinks (const juce::File& source);
     static juce::Result placeFile (const juce::File& source, const juce::File& target);
     static juce::Result mergeFolder (const juce::File& source, const juce::File& target, const juce::String& relative,
                                      juce::StringArray& placedFiles);
     static juce::Result moveReplacing (const juce::File& from, const juce::File& to);
+    static void addFiles (const juce::File& folder, const juce::String& relative, juce::StringArray& files);
     static bool exists (const juce::File& path);
 };

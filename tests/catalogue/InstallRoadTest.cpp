@@ -345,6 +345,22 @@ TEST_F (InstallRoad, AssetsSharingATopLevelFolderKeepEachOthersFiles)
     EXPECT_TRUE (recorded().isEmpty());
 }
 
+TEST_F (InstallRoad, AnAssetWhoseIdIsTooLongToNameItsRecordKeepsTheFilesOfAnotherInTheSharedFolder)
+{
+    const auto longId = juce::String::repeatedString ("7", 240);
+    const auto first = addAsset (longId, "plugin_effect", { "1.0" });
+    const auto second = addAsset ("102", "plugin_effect", { "2.0" });
+    serveRedirected (longId, "1.0", { { "GlowFx/Long.dll", "long" } });
+    serveRedirected ("102", "2.0", { { "GlowFx/Rain.dll", "rain" } });
+    ASSERT_EQ (install (first, first->getBundles()[0]), "");
+    ASSERT_EQ (install (second, second->getBundles()[0]), "");
+
+    EXPECT_EQ (first->uninstall (first->getBundles()[0]), "");
+
+    EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "GlowFx", "GlowFx/Rain.dll" }));
+    EXPECT_EQ (recorded(), juce::StringArray ({ "102 resolume7_win64 2.0 .config/Zentrova/resolume7_win64/GlowFx" }));
+}
+
 TEST_F (InstallRoad, FailedCopyLeavesNoRecordAndARetryWorks)
 {
     const auto plugin = addAsset ("101", "plugin_effect", { "1.0" });
