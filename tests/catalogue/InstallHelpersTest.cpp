@@ -109,6 +109,43 @@ TEST_F (Unpacking, UnsafeEntriesRefuseTheWholeArchiveBeforeAnythingIsWritten)
     }
 }
 
+TEST_F (Unpacking, BackslashesAreSeparatorsAndTheNameTheyMakeMeetsEveryRule)
+{
+    // Windows tools write backslashes, and the Windows client reads them as separators.
+    writeZip (archive, { { "Bloom\\", "" }, { "Bloom\\Bloom.dll", "binary" }, { "Bloom\\presets\\a.xml", "<a/>" },
+                         { "__MACOSX\\Bloom/._Bloom.dll", "fork" } });
+    ArchiveUnpacker accepted (archive);
+
+    ASSERT_TRUE (accepted.unpackInto (target).wasOk());
+    EXPECT_EQ (treeOf (target), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll", "Bloom/presets", "Bloom/presets/a.xml",
+                                                     "__MACOSX", "__MACOSX/Bloom", "__MACOSX/Bloom/._Bloom.dll" }));
+    EXPECT_EQ (target.getChildFile ("Bloom/presets/a.xml").loadFileAsString(), "<a/>");
+    FilePlacement::removeTree (target);
+
+    struct Case { ZipEntryRecipe entry; const char* why; };
+    const Case cases[] = {
+        { { "\\tmp\\escaped.txt", "bad" }, "absolute" },
+        { { "\\\\server\\share\\escaped.txt", "bad" }, "network share" },
+        { { "a\\..\\..\\escaped.txt", "bad" }, "parent step" },
+        { { "a/..\\..\\escaped.txt", "bad" }, "parent step between both separators" },
+        { { "a\\\\b.txt", "bad" }, "empty part" },
+        { { "\\", "" }, "no name" },
+        { { ".\\b.txt", "bad" }, "dot part" },
+        { { "a\\b\x01.txt", "bad" }, "control character" },
+        { { "Bloom\\link", "/etc/passwd", true }, "symbolic link" },
+    };
+
+    for (const auto& c : cases)
+    {
+        writeZip (archive, { { "ok.txt", "fine" }, c.entry });
+        ArchiveUnpacker unpacker (archive);
+
+        EXPECT_TRUE (unpacker.unpackInto (target).failed()) << c.why;
+        EXPECT_EQ (treeOf (root), juce::StringArray ({ "asset.zip" })) << c.why;
+        EXPECT_FALSE (juce::File ("/tmp/escaped.txt").exists()) << c.why;
+    }
+}
+
 TEST_F (Unpacking, NamesWithLeadingDotsFromAMacStayInsideTheFolder)
 {
     writeZip (archive, { { "Bloom/Bloom.dll", "binary" }, { "__MACOSX/Bloom/._Bloom.dll", "fork" },
