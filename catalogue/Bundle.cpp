@@ -53,10 +53,15 @@ bool Bundle::hasMinimumHostVersion() const
 
 juce::String Bundle::install (const juce::File& folder)
 {
-    return installFrom (installPath, folder);
+    return place (installPath, folder, FilePlacement::Mode::copy);
 }
 
 juce::String Bundle::installFrom (const juce::File& source, const juce::File& folder)
+{
+    return place (source, folder, FilePlacement::Mode::move);
+}
+
+juce::String Bundle::place (const juce::File& source, const juce::File& folder, FilePlacement::Mode mode)
 {
     if (! folder.isDirectory())
         return "not a directory";
@@ -68,7 +73,7 @@ juce::String Bundle::installFrom (const juce::File& source, const juce::File& fo
     const auto failureText = isFolder ? "failed to move bundle" : "failed to copy download to scope folder";
     juce::File placed;
     juce::StringArray placedFiles;
-    const auto result = FilePlacement::placeCopy (source, folder, placed, placedFiles);
+    const auto result = FilePlacement::place (source, folder, mode, placed, placedFiles);
 
     if (result.failed())
     {
@@ -76,11 +81,18 @@ juce::String Bundle::installFrom (const juce::File& source, const juce::File& fo
         return failureText;
     }
 
-    // Without a record an uninstall could not tell this bundle's files from others'.
-    if (isFolder && ! PlacementRecord::save (placed, getPlacementOwner(), placedFiles))
+    // What is recorded as installed must survive a power cut: the placed files reach the disk first,
+    // all at once. Without a record an uninstall could not tell this bundle's files from others'.
+    const auto recorded = FilePlacement::syncFileSystem (folder)
+                          && (! isFolder || PlacementRecord::save (placed, getPlacementOwner(), placedFiles));
+
+    if (! recorded)
     {
         spdlog::warn ("Failed to record the files placed in {}", placed.getFullPathName().toStdString());
-        PlacementRecord::removeUnrecordedFiles (placed, placedFiles);
+
+        if (isFolder)
+            PlacementRecord::removeUnrecordedFiles (placed, placedFiles);
+
         return failureText;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/FilePlacement.h"
 #include "service/Version.h"
 
 #include <juce_core/juce_core.h>
@@ -57,9 +58,10 @@ public:
         error text, empty on success; on failure the install path stays as it was. */
     juce::String install (const juce::File& folder);
 
-    /** Copies the source into the folder and records the copy as where the bundle is installed. The
-        install path is set only once the copy is complete, in place and its files recorded; an
-        install that cannot be recorded takes its files back and fails. */
+    /** Moves an unpacked download into the folder (renames on one file system, copies across) and
+        records it as where the bundle is installed. The install path is set only once the content is
+        complete, in place, synced to disk and its files recorded; an install that cannot be
+        recorded takes its files back and fails. */
     juce::String installFrom (const juce::File& source, const juce::File& folder);
 
     /** The owning asset's uninstall of this bundle. */
@@ -74,6 +76,7 @@ public:
     bool removePlacedContent() const;
 
 private:
+    juce::String place (const juce::File& source, const juce::File& folder, FilePlacement::Mode mode);
 
     std::weak_ptr<Plugin> plugin;
     juce::String scope;
