@@ -236,7 +236,8 @@ juce::String ApplicationManager::saveChosenFile (const std::shared_ptr<Bundle>& 
     if (chosen == juce::File())
         return "Canceled by user.";
 
-    if (! file.moveFileTo (chosen))
+    // The unpacked file was written without a disk sync; it reaches the disk before it is recorded.
+    if (! file.moveFileTo (chosen) || ! FilePlacement::syncFileSystem (chosen.getParentDirectory()))
         return "Failed to move file to it's new location.";
 
     if (plugin != nullptr)

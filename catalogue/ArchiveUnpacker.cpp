@@ -6,6 +6,7 @@
 namespace
 {
 constexpr int copyBufferSize = 32768;
+constexpr size_t unbufferedStream = 0;
 
 /** The entry's name with the separators of either system as "/", without a folder entry's trailing
     separator. */
@@ -129,7 +130,10 @@ juce::Result ArchiveUnpacker::writeEntry (const ZipDirectory::Entry& entry, cons
 
 juce::Result ArchiveUnpacker::copyChecked (juce::InputStream& in, const juce::File& target, juce::int64 expectedSize)
 {
-    juce::FileOutputStream out (target, copyBufferSize);
+    // An unpack is made durable once for the whole install (one sync of the file system before the
+    // install is recorded), not file by file: each chunk goes straight to the file, where a failed
+    // write shows at once, and closing the stream leaves no buffer whose flush would sync.
+    juce::FileOutputStream out (target, unbufferedStream);
 
     if (out.failedToOpen())
         return juce::Result::fail ("Failed to write " + target.getFullPathName());
@@ -149,8 +153,6 @@ juce::Result ArchiveUnpacker::copyChecked (juce::InputStream& in, const juce::Fi
 
         written += count;
     }
-
-    out.flush();
 
     // A damaged entry inflates to fewer bytes than the archive promised.
     if (written != expectedSize || ! out.getStatus().wasOk())

@@ -21,7 +21,8 @@ public:
     int getNumEntries() const { return (int) directory.getEntries().size(); }
 
     /** Creates the folder, which must not exist yet, and unpacks every entry into it. On a refusal
-        or a failure the folder is removed again, so it either holds the whole archive or is gone. */
+        or a failure the folder is removed again, so it either holds the whole archive or is gone. The
+        files are written without a disk sync: whoever records the install syncs once before. */
     juce::Result unpackInto (const juce::File& freshFolder);
 
     /** Why the entry may not be unpacked; ok for a file or folder with a safe relative name. */

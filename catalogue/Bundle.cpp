@@ -53,10 +53,15 @@ bool Bundle::hasMinimumHostVersion() const
 
 juce::String Bundle::install (const juce::File& folder)
 {
-    return installFrom (installPath, folder);
+    return place (installPath, folder, FilePlacement::Mode::copy);
 }
 
 juce::String Bundle::installFrom (const juce::File& source, const juce::File& folder)
+{
+    return place (source, folder, FilePlacement::Mode::move);
+}
+
+juce::String Bundle::place (const juce::File& source, const juce::File& folder, FilePlacement::Mode mode)
 {
     if (! folder.isDirectory())
         return "not a directory";
@@ -65,18 +70,31 @@ juce::String Bundle::installFrom (const juce::File& source, const juce::File& fo
         return "bundle doesn't exist";
 
     const auto isFolder = source.isDirectory();
+    const auto failureText = isFolder ? "failed to move bundle" : "failed to copy download to scope folder";
     juce::File placed;
     juce::StringArray placedFiles;
-    const auto result = FilePlacement::placeCopy (source, folder, placed, placedFiles);
+    const auto result = FilePlacement::place (source, folder, mode, placed, placedFiles);
 
     if (result.failed())
     {
         spdlog::warn ("Bundle copy failed: {}", result.getErrorMessage().toStdString());
-        return isFolder ? "failed to move bundle" : "failed to copy download to scope folder";
+        return failureText;
     }
 
-    if (isFolder && ! PlacementRecord::save (placed, getPlacementOwner(), placedFiles))
-        spdlog::warn ("No record of the files placed in {}", placed.getFullPathName().toStdString());
+    // What is recorded as installed must survive a power cut: the placed files reach the disk first,
+    // all at once. Without a record an uninstall could not tell this bundle's files from others'.
+    const auto recorded = FilePlacement::syncFileSystem (folder)
+                          && (! isFolder || PlacementRecord::save (placed, getPlacementOwner(), placedFiles));
+
+    if (! recorded)
+    {
+        spdlog::warn ("Failed to record the files placed in {}", placed.getFullPathName().toStdString());
+
+        if (isFolder)
+            PlacementRecord::removeUnrecordedFiles (placed, placedFiles);
+
+        return failureText;
+    }
 
     installPath = placed;
     return {};
@@ -94,6 +112,11 @@ bool Bundle::removePlacedContent() const
 
     if (PlacementRecord::exists (installPath, owner))
         return PlacementRecord::removeOwnFiles (installPath, owner);
+
+    // Without a record (an install of an earlier version) what this bundle brought is not known:
+    // only what no other bundle's record lists goes, and a folder that still holds anything stays.
+    if (installPath.isDirectory() && ! installPath.isSymbolicLink())
+        return PlacementRecord::removeUnrecordedFiles (installPath, FilePlacement::listFiles (installPath));
 
     return FilePlacement::removeTree (installPath);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/FilePlacement.h"
 #include "service/Version.h"
 
 #include <juce_core/juce_core.h>
@@ -57,8 +58,10 @@ public:
         error text, empty on success; on failure the install path stays as it was. */
     juce::String install (const juce::File& folder);
 
-    /** Copies the source into the folder and records the copy as where the bundle is installed. The
-        install path is set only once the copy is complete and in place. */
+    /** Moves an unpacked download into the folder (renames on one file system, copies across) and
+        records it as where the bundle is installed. The install path is set only once the content is
+        complete, in place, synced to disk and its files recorded; an install that cannot be
+        recorded takes its files back and fails. */
     juce::String installFrom (const juce::File& source, const juce::File& folder);
 
     /** The owning asset's uninstall of this bundle. */
@@ -68,10 +71,13 @@ public:
     juce::String getPlacementOwner() const;
 
     /** Takes away what this bundle placed at its install path: only its own recorded files when
-        there is a record, else the whole path. True when nothing of it is left. */
+        there is a record; without one, the files no other record lists, never a folder that still
+        holds anything. True when everything it tried to delete is gone. */
     bool removePlacedContent() const;
 
 private:
+    juce::String place (const juce::File& source, const juce::File& folder, FilePlacement::Mode mode);
+
     std::weak_ptr<Plugin> plugin;
     juce::String scope;
     juce::String size;

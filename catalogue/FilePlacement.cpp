@@ -1,5 +1,9 @@
 #include "catalogue/FilePlacement.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace
@@ -33,8 +37,8 @@ bool FilePlacement::removeTree (const juce::File& path)
     return ! exists (path);
 }
 
-juce::Result FilePlacement::placeCopy (const juce::File& source, const juce::File& folder, juce::File& placed,
-                                      juce::StringArray& placedFiles)
+juce::Result FilePlacement::place (const juce::File& source, const juce::File& folder, Mode mode, juce::File& placed,
+                                  juce::StringArray& placedFiles)
 {
     const auto target = folder.getChildFile (source.getFileName());
 
@@ -49,18 +53,20 @@ juce::Result FilePlacement::placeCopy (const juce::File& source, const juce::Fil
     if (result.failed())
         return result;
 
+    const auto rename = mode == Mode::move && canRename (source, folder);
+
     if (source.isDirectory())
     {
         const auto created = ! exists (target);
-        result = mergeFolder (source, target, {}, placedFiles);
+        result = mergeFolder (source, target, {}, rename, placedFiles);
 
-        // A folder this copy made holds nothing but a part of the copy.
+        // A folder this placement made holds nothing but a part of it.
         if (result.failed() && created)
             removeTree (target);
     }
     else
     {
-        result = placeFile (source, target);
+        result = placeFile (source, target, rename);
     }
 
     if (result.wasOk())
@@ -88,11 +94,22 @@ juce::Result FilePlacement::checkNoLinks (const juce::File& source)
     return juce::Result::ok();
 }
 
-juce::Result FilePlacement::placeFile (const juce::File& source, const juce::File& target)
+bool FilePlacement::canRename (const juce::File& source, const juce::File& folder)
+{
+    struct stat from {};
+    struct stat into {};
+    return stat (source.getFullPathName().toRawUTF8(), &from) == 0 && stat (folder.getFullPathName().toRawUTF8(), &into) == 0
+           && from.st_dev == into.st_dev;
+}
+
+juce::Result FilePlacement::placeFile (const juce::File& source, const juce::File& target, bool rename)
 {
     // A folder of the same name is never replaced by a file: it may hold what others placed.
     if (target.isDirectory() && ! target.isSymbolicLink())
         return failure ("A folder is in the way of", target);
+
+    if (rename)
+        return moveReplacing (source, target);
 
     const auto staging = target.getSiblingFile (stagingPrefix + target.getFileName());
 
@@ -109,10 +126,20 @@ juce::Result FilePlacement::placeFile (const juce::File& source, const juce::Fil
 }
 
 juce::Result FilePlacement::mergeFolder (const juce::File& source, const juce::File& target, const juce::String& relative,
-                                        juce::StringArray& placedFiles)
+                                        bool rename, juce::StringArray& placedFiles)
 {
     if (target.isSymbolicLink() || (exists (target) && ! target.isDirectory()))
         return failure ("Something other than a folder is in the way of", target);
+
+    // A folder that is not there yet goes into place whole, in one rename.
+    if (rename && ! exists (target))
+    {
+        if (! renamePath (source, target))
+            return failure ("Failed to move into place", target);
+
+        addFiles (target, relative, placedFiles);
+        return juce::Result::ok();
+    }
 
     if (! target.createDirectory())
         return failure ("Failed to create folder", target);
@@ -122,7 +149,7 @@ juce::Result FilePlacement::mergeFolder (const juce::File& source, const juce::F
 
     for (const auto& file : files)
     {
-        const auto result = placeFile (file, target.getChildFile (file.getFileName()));
+        const auto result = placeFile (file, target.getChildFile (file.getFileName()), rename);
 
         if (result.failed())
             return result;
@@ -133,7 +160,7 @@ juce::Result FilePlacement::mergeFolder (const juce::File& source, const juce::F
     for (const auto& child : folders)
     {
         const auto result = mergeFolder (child, target.getChildFile (child.getFileName()),
-                                         relative + child.getFileName() + "/", placedFiles);
+                                         relative + child.getFileName() + "/", rename, placedFiles);
 
         if (result.failed())
             return result;
@@ -179,4 +206,36 @@ juce::Result FilePlacement::moveContents (const juce::File& from, const juce::Fi
     }
 
     return juce::Result::ok();
+}
+
+juce::StringArray FilePlacement::listFiles (const juce::File& folder)
+{
+    juce::StringArray files;
+    addFiles (folder, {}, files);
+    return files;
+}
+
+void FilePlacement::addFiles (const juce::File& folder, const juce::String& relative, juce::StringArray& files)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto file = entry.getFile();
+
+        if (entry.isDirectory() && ! file.isSymbolicLink())
+            addFiles (file, relative + file.getFileName() + "/", files);
+        else
+            files.add (relative + file.getFileName());
+    }
+}
+
+bool FilePlacement::syncFileSystem (const juce::File& path)
+{
+    const auto descriptor = open (path.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return false;
+
+    const auto synced = syncfs (descriptor) == 0;
+    close (descriptor);
+    return synced;
 }

@@ -683,7 +683,12 @@ bool Plugin::removeInstalledContent (const Bundle& bundle) const
         return ! liesInside (path, getAppDataFolder()) || bundle.removePlacedContent();
 
     const auto removal = removalFor (bundle);
-    return removal == juce::File() || FilePlacement::removeTree (removal);
+
+    if (removal == juce::File())
+        return true;
+
+    // A Wire patch's folder is the asset's own; a plug-in's may hold what other assets placed.
+    return isWire() ? FilePlacement::removeTree (removal) : bundle.removePlacedContent();
 }
 
 juce::File Plugin::removalFor (const Bundle& bundle) const

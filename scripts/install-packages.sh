@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that the build, the program, the tests and the sanitizer build need.
+# Installs the Debian 12 packages that the build, the program, the tests, the sanitizer build and the
+# benchmarks (bsdtar and unzip as the install benchmark's anchors) need.
 # Safe to run again: apt skips what is installed.
 set -euo pipefail
 
@@ -16,6 +17,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
   xvfb xauth libxtst-dev xdg-utils dbus-x11 dbus-daemon fonts-dejavu-core libgl1-mesa-dri
   clang libclang-rt-14-dev
+  libarchive-tools unzip
 )
 
 missing=()

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 using zentrova::test::makeTempFolder;
@@ -104,6 +106,43 @@ TEST_F (Unpacking, UnsafeEntriesRefuseTheWholeArchiveBeforeAnythingIsWritten)
 
         EXPECT_TRUE (unpacker.unpackInto (target).failed()) << c.why;
         EXPECT_FALSE (target.exists()) << c.why;
+        EXPECT_EQ (treeOf (root), juce::StringArray ({ "asset.zip" })) << c.why;
+        EXPECT_FALSE (juce::File ("/tmp/escaped.txt").exists()) << c.why;
+    }
+}
+
+TEST_F (Unpacking, BackslashesAreSeparatorsAndTheNameTheyMakeMeetsEveryRule)
+{
+    // Windows tools write backslashes, and the Windows client reads them as separators.
+    writeZip (archive, { { "Bloom\\", "" }, { "Bloom\\Bloom.dll", "binary" }, { "Bloom\\presets\\a.xml", "<a/>" },
+                         { "__MACOSX\\Bloom/._Bloom.dll", "fork" } });
+    ArchiveUnpacker accepted (archive);
+
+    ASSERT_TRUE (accepted.unpackInto (target).wasOk());
+    EXPECT_EQ (treeOf (target), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll", "Bloom/presets", "Bloom/presets/a.xml",
+                                                     "__MACOSX", "__MACOSX/Bloom", "__MACOSX/Bloom/._Bloom.dll" }));
+    EXPECT_EQ (target.getChildFile ("Bloom/presets/a.xml").loadFileAsString(), "<a/>");
+    FilePlacement::removeTree (target);
+
+    struct Case { ZipEntryRecipe entry; const char* why; };
+    const Case cases[] = {
+        { { "\\tmp\\escaped.txt", "bad" }, "absolute" },
+        { { "\\\\server\\share\\escaped.txt", "bad" }, "network share" },
+        { { "a\\..\\..\\escaped.txt", "bad" }, "parent step" },
+        { { "a/..\\..\\escaped.txt", "bad" }, "parent step between both separators" },
+        { { "a\\\\b.txt", "bad" }, "empty part" },
+        { { "\\", "" }, "no name" },
+        { { ".\\b.txt", "bad" }, "dot part" },
+        { { "a\\b\x01.txt", "bad" }, "control character" },
+        { { "Bloom\\link", "/etc/passwd", true }, "symbolic link" },
+    };
+
+    for (const auto& c : cases)
+    {
+        writeZip (archive, { { "ok.txt", "fine" }, c.entry });
+        ArchiveUnpacker unpacker (archive);
+
+        EXPECT_TRUE (unpacker.unpackInto (target).failed()) << c.why;
         EXPECT_EQ (treeOf (root), juce::StringArray ({ "asset.zip" })) << c.why;
         EXPECT_FALSE (juce::File ("/tmp/escaped.txt").exists()) << c.why;
     }
@@ -210,29 +249,49 @@ protected:
 
     void SetUp() override
     {
-        source.getChildFile ("Bloom/Bloom.dll").create();
-        source.getChildFile ("Bloom/Bloom.dll").replaceWithText ("new");
-        source.getChildFile ("Bloom/presets/a.xml").create();
+        writeSource();
         folder.createDirectory();
+    }
+
+    void writeSource()
+    {
+        write (source.getChildFile ("Bloom/Bloom.dll"), "new");
+        write (source.getChildFile ("Bloom/presets/a.xml"), {});
+    }
+
+    static ino_t inodeOf (const juce::File& file)
+    {
+        struct stat status {};
+        return stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_ino : 0;
     }
 };
 
 TEST_F (Placement, FolderMergesIntoTheEarlierOneAndKeepsWhatItDidNotBring)
 {
-    write (folder.getChildFile ("Bloom/other.dll"), "another asset's");
-    write (folder.getChildFile ("Bloom/Bloom.dll"), "old");
-    write (folder.getChildFile ("Bloom/presets/b.xml"), {});
-    juce::File placed;
-    juce::StringArray placedFiles;
+    for (const auto mode : { FilePlacement::Mode::copy, FilePlacement::Mode::move })
+    {
+        const auto why = mode == FilePlacement::Mode::copy ? "copy" : "move";
+        FilePlacement::removeTree (folder);
+        write (folder.getChildFile ("Bloom/other.dll"), "another asset's");
+        write (folder.getChildFile ("Bloom/Bloom.dll"), "old");
+        write (folder.getChildFile ("Bloom/presets/b.xml"), {});
+        writeSource();
+        const auto sourceFile = inodeOf (source.getChildFile ("Bloom/Bloom.dll"));
+        juce::File placed;
+        juce::StringArray placedFiles;
 
-    ASSERT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom"), folder, placed, placedFiles).wasOk());
-    EXPECT_EQ (placed, folder.getChildFile ("Bloom"));
-    EXPECT_EQ (placedFiles, juce::StringArray ({ "Bloom.dll", "presets/a.xml" }));
-    EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll", "Bloom/other.dll", "Bloom/presets",
-                                                     "Bloom/presets/a.xml", "Bloom/presets/b.xml" }));
-    EXPECT_EQ (folder.getChildFile ("Bloom/Bloom.dll").loadFileAsString(), "new");
-    EXPECT_EQ (folder.getChildFile ("Bloom/other.dll").loadFileAsString(), "another asset's");
-    EXPECT_TRUE (source.getChildFile ("Bloom/Bloom.dll").existsAsFile());
+        ASSERT_TRUE (FilePlacement::place (source.getChildFile ("Bloom"), folder, mode, placed, placedFiles).wasOk()) << why;
+        EXPECT_EQ (placed, folder.getChildFile ("Bloom"));
+        EXPECT_EQ (placedFiles, juce::StringArray ({ "Bloom.dll", "presets/a.xml" })) << why;
+        EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll", "Bloom/other.dll", "Bloom/presets",
+                                                         "Bloom/presets/a.xml", "Bloom/presets/b.xml" })) << why;
+        EXPECT_EQ (folder.getChildFile ("Bloom/Bloom.dll").loadFileAsString(), "new") << why;
+        EXPECT_EQ (folder.getChildFile ("Bloom/other.dll").loadFileAsString(), "another asset's") << why;
+
+        // On one file system a move renames the unpacked file into place instead of writing it again.
+        EXPECT_EQ (source.getChildFile ("Bloom/Bloom.dll").existsAsFile(), mode == FilePlacement::Mode::copy) << why;
+        EXPECT_EQ (inodeOf (folder.getChildFile ("Bloom/Bloom.dll")) == sourceFile, mode == FilePlacement::Mode::move) << why;
+    }
 }
 
 TEST_F (Placement, AFolderInTheWayOfAFileFailsAndStays)
@@ -241,7 +300,7 @@ TEST_F (Placement, AFolderInTheWayOfAFileFailsAndStays)
     juce::File placed;
     juce::StringArray placedFiles;
 
-    EXPECT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom"), folder, placed, placedFiles).failed());
+    EXPECT_TRUE (FilePlacement::place (source.getChildFile ("Bloom"), folder, FilePlacement::Mode::copy, placed, placedFiles).failed());
     EXPECT_EQ (folder.getChildFile ("Bloom/Bloom.dll/mine.txt").loadFileAsString(), "mine");
 }
 
@@ -252,7 +311,7 @@ TEST_F (Placement, SingleFileReplacesOneOfTheSameName)
     juce::File placed;
     juce::StringArray placedFiles;
 
-    ASSERT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom.dll"), folder, placed, placedFiles).wasOk());
+    ASSERT_TRUE (FilePlacement::place (source.getChildFile ("Bloom.dll"), folder, FilePlacement::Mode::copy, placed, placedFiles).wasOk());
     EXPECT_EQ (folder.getChildFile ("Bloom.dll").loadFileAsString(), "new");
     EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom.dll" }));
 }
@@ -267,10 +326,14 @@ TEST_F (Placement, LinkInTheSourceFailsAndKeepsTheEarlierEntry)
     juce::File placed;
     juce::StringArray placedFiles;
 
-    EXPECT_TRUE (FilePlacement::placeCopy (source.getChildFile ("Bloom"), folder, placed, placedFiles).failed());
-    EXPECT_EQ (placed, juce::File());
-    EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll" }));
-    EXPECT_EQ (folder.getChildFile ("Bloom/Bloom.dll").loadFileAsString(), "old");
+    for (const auto mode : { FilePlacement::Mode::copy, FilePlacement::Mode::move })
+    {
+        EXPECT_TRUE (FilePlacement::place (source.getChildFile ("Bloom"), folder, mode, placed, placedFiles).failed());
+        EXPECT_EQ (placed, juce::File());
+        EXPECT_EQ (treeOf (folder), juce::StringArray ({ "Bloom", "Bloom/Bloom.dll" }));
+        EXPECT_EQ (folder.getChildFile ("Bloom/Bloom.dll").loadFileAsString(), "old");
+        EXPECT_TRUE (source.getChildFile ("Bloom/Bloom.dll").existsAsFile());
+    }
 }
 
 TEST_F (Placement, RemovingALinkLeavesWhatItPointsTo)

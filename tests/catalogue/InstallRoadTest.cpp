@@ -48,13 +48,6 @@ juce::String incompressible (int length)
     return text;
 }
 
-/** A name that fits the file system on its own but not with the prefix of a staging copy, so the
-    copy into place fails while the unpack succeeds. */
-juce::String nameTooLongToStage()
-{
-    return juce::String::repeatedString ("n", 240);
-}
-
 std::string archive (const std::vector<ZipEntryRecipe>& entries)
 {
     return zentrova::test::bytesOf (zentrova::test::makeZip (entries));
@@ -330,14 +323,16 @@ TEST_F (InstallRoad, FailedUpdateLeavesThePreviousBundleInstalledAndRecorded)
 {
     const auto plugin = addAsset ("101", "plugin_effect", { "1.0", "1.1" });
     serveRedirected ("101", "1.0", { { "Bloom-1.0/Bloom.dll", "bloom 1.0" } });
-    serveRedirected ("101", "1.1", { { "Bloom-1.1/" + nameTooLongToStage(), "bloom 1.1" } });
+    serveRedirected ("101", "1.1", { { "Bloom-1.1/Bloom.dll", "bloom 1.1" } });
     ASSERT_EQ (install (plugin, plugin->getBundles()[0]), "");
 
+    // The unpack succeeds; the placement meets a file where the new folder should go.
+    scopeFolder().getChildFile ("Bloom-1.1").replaceWithText ("in the way");
     EXPECT_EQ (install (plugin, plugin->getBundles()[1]), "failed to move bundle");
 
     EXPECT_EQ (plugin->getInstalledBundle (target7), plugin->getBundles()[0]);
     EXPECT_FALSE (plugin->getBundles()[1]->isInstalled());
-    EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "Bloom-1.0", "Bloom-1.0/Bloom.dll" }));
+    EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "Bloom-1.0", "Bloom-1.0/Bloom.dll", "Bloom-1.1" }));
     EXPECT_EQ (recorded(), juce::StringArray ({ "101 resolume7_win64 1.0 .config/Zentrova/resolume7_win64/Bloom-1.0" }));
     EXPECT_TRUE (downloadFolders().isEmpty());
 }
@@ -370,18 +365,37 @@ TEST_F (InstallRoad, AssetsSharingATopLevelFolderKeepEachOthersFiles)
     EXPECT_TRUE (recorded().isEmpty());
 }
 
+TEST_F (InstallRoad, AnAssetWhoseIdIsTooLongToNameItsRecordKeepsTheFilesOfAnotherInTheSharedFolder)
+{
+    const auto longId = juce::String::repeatedString ("7", 240);
+    const auto first = addAsset (longId, "plugin_effect", { "1.0" });
+    const auto second = addAsset ("102", "plugin_effect", { "2.0" });
+    serveRedirected (longId, "1.0", { { "GlowFx/Long.dll", "long" } });
+    serveRedirected ("102", "2.0", { { "GlowFx/Rain.dll", "rain" } });
+    ASSERT_EQ (install (first, first->getBundles()[0]), "");
+    ASSERT_EQ (install (second, second->getBundles()[0]), "");
+
+    EXPECT_EQ (first->uninstall (first->getBundles()[0]), "");
+
+    EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "GlowFx", "GlowFx/Rain.dll" }));
+    EXPECT_EQ (recorded(), juce::StringArray ({ "102 resolume7_win64 2.0 .config/Zentrova/resolume7_win64/GlowFx" }));
+}
+
 TEST_F (InstallRoad, FailedCopyLeavesNoRecordAndARetryWorks)
 {
     const auto plugin = addAsset ("101", "plugin_effect", { "1.0" });
     const auto bundle = plugin->getBundles()[0];
-    serveRedirected ("101", "1.0", { { nameTooLongToStage(), "bloom" } });
+    serveRedirected ("101", "1.0", { { "Bloom.dll", "bloom" } });
 
+    // The unpack succeeds; the placement meets a folder where the file should go.
+    const auto inTheWay = scopeFolder().getChildFile ("Bloom.dll");
+    ASSERT_TRUE (inTheWay.getChildFile ("mine.txt").create());
     EXPECT_EQ (install (plugin, bundle), "failed to copy download to scope folder");
     EXPECT_FALSE (bundle->isInstalled());
-    EXPECT_TRUE (treeOf (scopeFolder()).isEmpty());
+    EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "Bloom.dll", "Bloom.dll/mine.txt" }));
     EXPECT_TRUE (recorded().isEmpty());
 
-    serveRedirected ("101", "1.0", { { "Bloom.dll", "bloom" } });
+    ASSERT_TRUE (inTheWay.deleteRecursively());
     EXPECT_EQ (install (plugin, bundle), "");
     EXPECT_EQ (bundle->getInstallPath(), scopeFolder().getChildFile ("Bloom.dll"));
     EXPECT_EQ (recorded(), juce::StringArray ({ "101 resolume7_win64 1.0 .config/Zentrova/resolume7_win64/Bloom.dll" }));

@@ -96,7 +96,7 @@ void clearInstallState()
 {
     const auto data = getAppDataFolder();
 
-    for (const auto* pattern : { "download*", "resolume*", "win64", "plugins", "plugins.xml*" })
+    for (const auto* pattern : { "download*", "resolume*", "win64", "plugins", "plugins.xml*", "placements" })
         removeChildren (data, pattern);
 
     // The hosts' folders and the Wire patch folder all lie in Documents.

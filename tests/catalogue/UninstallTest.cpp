@@ -1,4 +1,5 @@
 #include "catalogue/InstallFolders.h"
+#include "catalogue/PlacementRecord.h"
 #include "catalogue/Plugin.h"
 #include "platform/SpecialFolders.h"
 #include "service/AppDataFolder.h"
@@ -10,6 +11,7 @@
 using zentrova::test::clearInstallState;
 using zentrova::test::InstallRecorder;
 using zentrova::test::makeTempFolder;
+using zentrova::test::treeOf;
 
 namespace
 {
@@ -19,9 +21,9 @@ protected:
     void SetUp() override { clearInstallState(); }
     void TearDown() override { clearInstallState(); }
 
-    std::shared_ptr<Plugin> makeAsset (const juce::String& type)
+    std::shared_ptr<Plugin> makeAsset (const juce::String& type, const juce::String& id = "101")
     {
-        auto asset = std::make_shared<Plugin> ("101");
+        auto asset = std::make_shared<Plugin> (id);
         asset->parse (juce::JSON::parse ("{\"type\": \"" + type + "\", \"bundels\": [{\"version\": \"1.0\", \"scopes\": [\"resolume7_win64\"]}]}"));
         asset->addListener (&recorder);
         return asset;
@@ -33,6 +35,24 @@ protected:
         path.create();
         path.replaceWithText ("content");
         return path;
+    }
+
+    /** An unpacked download holding the files, relative to it; returns its top-level folder. */
+    static juce::File unpacked (const juce::StringArray& files)
+    {
+        const auto download = makeTempFolder ("download");
+
+        for (const auto& file : files)
+            placeFile (download.getChildFile (file));
+
+        return download.getChildFile (files[0].upToFirstOccurrenceOf ("/", false, false));
+    }
+
+    static juce::File scopeFolder()
+    {
+        const auto folder = getPluginFolder ("resolume7_win64");
+        folder.createDirectory();
+        return folder;
     }
 
     InstallRecorder recorder;
@@ -94,4 +114,87 @@ TEST_F (Uninstall, DeletesOnlyWhatLiesInOurOwnFolders)
 
     EXPECT_TRUE (data.isDirectory());
     EXPECT_TRUE (getWirePatchFolder().isDirectory());
+}
+
+TEST_F (Uninstall, AssetsWhoseIdsCannotNameAFileKeepEachOthersFilesInASharedFolder)
+{
+    const juce::String ids[] = { "studio/glow", juce::String::repeatedString ("g", 300) };
+    const juce::StringArray files[] = { { "GlowFx/Studio.dll", "GlowFx/presets/studio.xml" },
+                                        { "GlowFx/Long.dll", "GlowFx/presets/long.xml" } };
+
+    for (int removed = 0; removed < 2; ++removed)
+    {
+        clearInstallState();
+        std::shared_ptr<Plugin> assets[2];
+
+        for (int i = 0; i < 2; ++i)
+        {
+            assets[i] = makeAsset ("plugin_effect", ids[i]);
+            ASSERT_EQ (assets[i]->getBundles()[0]->installFrom (unpacked (files[i]), scopeFolder()), "") << i;
+        }
+
+        const auto kept = 1 - removed;
+        EXPECT_EQ (assets[removed]->uninstall (assets[removed]->getBundles()[0]), "");
+
+        auto expected = files[kept];
+        expected.addArray ({ "GlowFx", "GlowFx/presets" });
+        expected.sort (false);
+        EXPECT_EQ (treeOf (scopeFolder()), expected) << "uninstalled " << ids[removed].substring (0, 20);
+
+        EXPECT_EQ (assets[kept]->uninstall (assets[kept]->getBundles()[0]), "");
+        EXPECT_TRUE (treeOf (scopeFolder()).isEmpty());
+    }
+}
+
+TEST_F (Uninstall, WithoutARecordOnlyWhatNoOtherRecordListsGoesAndSharedFoldersStay)
+{
+    // An install made before every id had a record: its files lie beside another asset's.
+    const auto other = makeAsset ("plugin_effect", "102");
+    ASSERT_EQ (other->getBundles()[0]->installFrom (unpacked ({ "GlowFx/Rain.dll", "GlowFx/presets/rain.xml" }), scopeFolder()), "");
+    const auto unrecorded = makeAsset ("plugin_effect", "studio/glow");
+    placeFile (scopeFolder().getChildFile ("GlowFx/Studio.dll"));
+    placeFile (scopeFolder().getChildFile ("GlowFx/studio-only/a.xml"));
+    unrecorded->getBundles()[0]->setInstallPath (scopeFolder().getChildFile ("GlowFx"));
+
+    EXPECT_EQ (unrecorded->uninstall (unrecorded->getBundles()[0]), "");
+
+    EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "GlowFx", "GlowFx/Rain.dll", "GlowFx/presets", "GlowFx/presets/rain.xml" }));
+}
+
+TEST_F (Uninstall, RecordsWrittenByEarlierVersionsStillCount)
+{
+    const auto placed = scopeFolder().getChildFile ("GlowFx");
+    const auto asset = makeAsset ("plugin_effect", "101");
+    const auto bundle = asset->getBundles()[0];
+    const auto other = makeAsset ("plugin_effect", "102");
+    ASSERT_EQ (other->getBundles()[0]->installFrom (unpacked ({ "GlowFx/Rain.dll" }), scopeFolder()), "");
+    placeFile (placed.getChildFile ("Bloom.dll"));
+    placeFile (placed.getChildFile ("notes.txt"));
+    bundle->setInstallPath (placed);
+
+    // Earlier versions named a record by a hash of the folder and the owner itself, and listed the
+    // files below the folder's path.
+    const auto earlierName = juce::String::toHexString (placed.getFullPathName().hashCode64()).paddedLeft ('0', 16)
+                             + "-" + bundle->getPlacementOwner() + ".txt";
+    const auto earlier = getAppDataFolder().getChildFile (PlacementRecord::folderName).getChildFile (earlierName);
+    ASSERT_TRUE (earlier.replaceWithText (placed.getFullPathName() + "\nBloom.dll"));
+    ASSERT_TRUE (PlacementRecord::exists (placed, bundle->getPlacementOwner()));
+
+    EXPECT_EQ (asset->uninstall (bundle), "");
+
+    EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "GlowFx", "GlowFx/Rain.dll", "GlowFx/notes.txt" }));
+    EXPECT_FALSE (earlier.exists());
+}
+
+TEST_F (Uninstall, AnInstallThatCannotBeRecordedFailsAndTakesBackOnlyItsFiles)
+{
+    placeFile (scopeFolder().getChildFile ("GlowFx/notes.txt"));
+    placeFile (getAppDataFolder().getChildFile (PlacementRecord::folderName));
+    const auto asset = makeAsset ("plugin_effect", "101");
+    const auto bundle = asset->getBundles()[0];
+
+    EXPECT_EQ (bundle->installFrom (unpacked ({ "GlowFx/Bloom.dll", "GlowFx/presets/a.xml" }), scopeFolder()), "failed to move bundle");
+
+    EXPECT_FALSE (bundle->isInstalled());
+    EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "GlowFx", "GlowFx/notes.txt" }));
 }
