@@ -49,11 +49,6 @@ std::shared_ptr<ImageRequest> WebImage::makeRequest (const juce::URL& source)
     return made;
 }
 
-juce::Image WebImage::findInMemory (const ImageRequest& lookup)
-{
-    return juce::ImageCache::getFromHashCode (lookup.imageCacheHash());
-}
-
 void WebImage::setUrl (juce::URL newUrl, const juce::String& newSuffix)
 {
     const auto newKey = makeImageCacheKey (newUrl, newSuffix);
@@ -85,7 +80,7 @@ void WebImage::setUrl (juce::URL newUrl, const juce::String& newSuffix)
     if (cached)
     {
         // Fitted to this size once already: shown at once, as it needs no decoding.
-        image = findInMemory (*request);
+        image = juce::ImageCache::getFromHashCode (request->imageCacheHash());
 
         if (image.isValid())
         {

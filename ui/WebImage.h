@@ -49,7 +49,6 @@ private:
     void dropRequest();
     /** Remembers the component's size as the one the picture is fitted to. */
     std::shared_ptr<ImageRequest> makeRequest (const juce::URL& source);
-    static juce::Image findInMemory (const ImageRequest& lookup);
     bool isFittedToSize() const;
     void paintImage (juce::Graphics&) const;
     void paintCorners (juce::Graphics&) const;
