@@ -27,6 +27,7 @@
 #include "ui/BadgeManager.h"
 #include "ui/ImageCacheFolder.h"
 #include "ui/KelvaneLookAndFeel.h"
+#include "ui/SpriteImage.h"
 #include "views/NewListView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,6 +60,7 @@ constexpr int thumbnailHeight = 270;
 constexpr int spriteFrames = 10;
 constexpr int pictureVariants = 64;
 constexpr float jpegQuality = 0.85f;
+constexpr double bytesPerKilobyte = 1024.0;
 /** Largest change of a channel by the grain, either way. */
 constexpr int grain = 18;
 constexpr int textureDepth = 26;
@@ -132,17 +134,18 @@ std::string encodeJpeg (const juce::Image& image)
     return std::string (static_cast<const char*> (stream.getData()), stream.getDataSize());
 }
 
-/** A preview sheet: its frames, five to a row, each a little further along. */
+/** A preview sheet: its frames, each a little further along. */
 juce::Image drawSheet (int variant)
 {
-    constexpr int perRow = 5;
-    const auto frameWidth = 288, frameHeight = 162;
-    juce::Image sheet (juce::Image::RGB, frameWidth * perRow, frameHeight * (spriteFrames / perRow), false);
+    constexpr int rows = spriteFrames / SpriteImage::framesPerRow;
+    juce::Image sheet (juce::Image::RGB, SpriteImage::frameWidth * SpriteImage::framesPerRow, SpriteImage::frameHeight * rows, false);
     juce::Graphics g (sheet);
 
     for (int frame = 0; frame < spriteFrames; ++frame)
-        g.drawImageAt (drawPhotographLike (frameWidth, frameHeight, variant * spriteFrames + frame), (frame % perRow) * frameWidth,
-                       (frame / perRow) * frameHeight);
+    {
+        const auto area = SpriteImage::getFrameArea (frame);
+        g.drawImageAt (drawPhotographLike (area.getWidth(), area.getHeight(), variant * spriteFrames + frame), area.getX(), area.getY());
+    }
 
     return sheet;
 }
@@ -437,6 +440,16 @@ int main (int argc, char* argv[])
         PluginManager addresses;
         addresses.mergeCatalogue (reply);
         const auto pictures = drawPictures();
+        std::vector<double> thumbnailSizes, sheetSizes;
+
+        for (int variant = 0; variant < pictureVariants; ++variant)
+        {
+            thumbnailSizes.push_back ((double) pictures.thumbnails[(size_t) variant].size() / bytesPerKilobyte);
+            sheetSizes.push_back ((double) pictures.sheets[(size_t) variant].size() / bytesPerKilobyte);
+        }
+
+        std::cout << "JPEG pictures, " << pictureVariants << " kinds (min / median / max): thumbnails " << bench::spread (thumbnailSizes, 1)
+                  << " KB, preview sheets " << bench::spread (sheetSizes, 1) << " KB\n";
         const auto files = assignPictures (addresses, pictures);
         servePictures (server, files);
 

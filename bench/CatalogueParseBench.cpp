@@ -1,5 +1,5 @@
-// Reading and merging the store's catalogue reply as the program does (its own JSON reader, then
-// the catalogue manager's merge), measured against the same reader's bare parse of the same text in
+// Reading and merging the store's catalogue reply as the program does (its own JSON reader on a
+// worker thread, then the catalogue manager's merge on the message thread), measured against the same reader's bare parse of the same text in
 // a fresh process, whose heap holds no catalogue. The reply is the demo store's for its generated
 // catalogue of 2,000 assets. Runs alternate: an anchor process, then the first reply (into an empty
 // catalogue) and the second reply (into the full one) here; each figure is min / median / max of
@@ -99,12 +99,19 @@ struct Reply
     double total() const { return parse.ms + mergeMs; }
 };
 
-/** The program's road from a reply's text to the merged catalogue. */
-Reply readReply (const juce::String& text, PluginManager& catalogue)
+/** The program's road from a reply's text to the merged catalogue: parsed on a worker of the pool,
+    so in that thread's part of the heap, and merged on the message thread. */
+Reply readReply (const juce::String& text, PluginManager& catalogue, juce::ThreadPool& worker)
 {
     Reply times;
     juce::var reply;
-    times.parse = timedParse (text, reply);
+    juce::WaitableEvent parsed;
+    worker.addJob ([&]
+    {
+        times.parse = timedParse (text, reply);
+        parsed.signal();
+    });
+    parsed.wait();
     const auto start = bench::threadMs();
     catalogue.mergeCatalogue (reply);
     times.mergeMs = bench::threadMs() - start;
@@ -131,6 +138,7 @@ int main (int argc, char* argv[])
     if (! textFile.getFile().replaceWithText (text))
         return 1;
 
+    juce::ThreadPool worker { 1 };
     std::vector<double> anchors, firstReplies, secondReplies, secondParses, secondMerges, anchorFaults, secondFaults;
     size_t held = 0;
 
@@ -145,8 +153,8 @@ int main (int argc, char* argv[])
         }
 
         auto catalogue = std::make_unique<PluginManager>();
-        const auto first = readReply (text, *catalogue);
-        const auto second = readReply (text, *catalogue);
+        const auto first = readReply (text, *catalogue, worker);
+        const auto second = readReply (text, *catalogue, worker);
         held = catalogue->getPlugins().size();
 
         anchors.push_back (anchor.ms);
@@ -166,7 +174,7 @@ int main (int argc, char* argv[])
               << bench::spread (bench::ratios (firstReplies, anchors)) << "\n"
               << "second reply, parse + merge into the full catalogue: " << bench::spread (secondReplies) << " ms, ratio "
               << bench::spread (bench::ratios (secondReplies, anchors)) << "\n"
-              << "  of which the parse beside the held catalogue: ratio " << bench::spread (bench::ratios (secondParses, anchors))
+              << "  of which the parse on the worker beside the held catalogue: ratio " << bench::spread (bench::ratios (secondParses, anchors))
               << "\n"
               << "  minor page faults per parse: anchor " << bench::spread (anchorFaults, 0) << ", beside the held catalogue "
               << bench::spread (secondFaults, 0) << "\n"
