@@ -1,18 +1,26 @@
 // Round trips over http and https and a large download through the request pool against loopback
-// servers, beside the same transfers made with libcurl directly over one reused handle. Prints the
-// medians of several runs and their ratios; run by hand, never by CTest.
+// servers, beside two anchors that make the same transfers over libcurl handles kept for the whole
+// run, so that every side reuses its connection and TLS session:
+//  - libcurl alone, called on the message thread: the transfer itself;
+//  - the pool's design with one worker: a thread pool of one thread whose job makes the transfer,
+//    hands the result to the message thread through an asynchronous update and waits until it was
+//    taken, the next transfer started from there. Beside libcurl alone it shows what the thread
+//    hand-offs cost; the pool beside it shows the pool's own cost (requests, streams, checks).
+// Series of the three alternate run by run; each figure is min / median / max over the runs, the
+// ratios taken run by run. Downloads go into a temporary folder. Run by hand, never by CTest.
 
+#include "bench/Figures.h"
 #include "service/CurlSession.h"
 #include "service/Request.h"
 #include "service/RequestPool.h"
 #include "service/ServiceConfig.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/TestCertificate.h"
 
 #include <curl/curl.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -30,31 +38,121 @@ constexpr size_t downloadPieceBytes = 256 * 1024;
 constexpr int downloadRuns = 7;
 constexpr double bytesPerMebibyte = 1024.0 * 1024.0;
 constexpr double millisecondsPerSecond = 1000.0;
+constexpr int deliveryWaitStepMs = 10;
 // Each of the pool's workers keeps a connection of its own, idle while the others take their turn.
-constexpr int idleConnectionSeconds = 5;
+constexpr int idleConnectionSeconds = 30;
 
-double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
-
-double median (std::vector<double> values)
+size_t toText (char* data, size_t size, size_t count, void* text)
 {
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
+    static_cast<std::string*> (text)->append (data, size * count);
+    return size * count;
 }
 
-/** A series of transfers of one address, each started by the end of the one before: through the
-    pool, or with libcurl directly when direct is set. */
+size_t toFile (char* data, size_t size, size_t count, void* file)
+{
+    return std::fwrite (data, size, count, static_cast<FILE*> (file)) * size;
+}
+
+/** One libcurl handle kept for every transfer it makes, so its connection and TLS session are reused. */
+class CurlClient
+{
+public:
+    explicit CurlClient (const std::string& authority) : curl (curl_easy_init())
+    {
+        if (! authority.empty())
+        {
+            curl_blob blob { const_cast<char*> (authority.data()), authority.size(), CURL_BLOB_COPY };
+            curl_easy_setopt (curl, CURLOPT_CAINFO_BLOB, &blob);
+        }
+    }
+
+    ~CurlClient() { curl_easy_cleanup (curl); }
+
+    /** One transfer, its body kept in memory as the pool keeps a reply, or written to the target. */
+    void transfer (const std::string& url, const juce::File* target)
+    {
+        std::string body;
+        FILE* out = target != nullptr ? std::fopen (target->getFullPathName().toRawUTF8(), "wb") : nullptr;
+        curl_easy_setopt (curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, out != nullptr ? toFile : toText);
+        curl_easy_setopt (curl, CURLOPT_WRITEDATA, out != nullptr ? (void*) out : (void*) &body);
+
+        if (curl_easy_perform (curl) != CURLE_OK)
+            std::fprintf (stderr, "curl transfer failed\n");
+
+        if (out != nullptr)
+            std::fclose (out);
+    }
+
+private:
+    CURL* curl;
+
+    JUCE_DECLARE_NON_COPYABLE (CurlClient)
+};
+
+/** The pool's design with one worker: a job per transfer that hands its end to the message thread
+    and waits there until it was taken. */
+class HandOffJob final : public juce::ThreadPoolJob,
+                         private juce::AsyncUpdater
+{
+public:
+    HandOffJob (CurlClient& clientToUse, std::string urlToFetch, const juce::File* targetFile, std::function<void()> onDelivered)
+        : juce::ThreadPoolJob ({}), client (clientToUse), url (std::move (urlToFetch)), target (targetFile),
+          delivered (std::move (onDelivered))
+    {
+    }
+
+    ~HandOffJob() override { cancelPendingUpdate(); }
+
+    JobStatus runJob() override
+    {
+        client.transfer (url, target);
+        triggerAsyncUpdate();
+
+        while (! taken.wait (deliveryWaitStepMs))
+            if (shouldExit())
+                break;
+
+        cancelPendingUpdate();
+        return jobHasFinished;
+    }
+
+private:
+    void handleAsyncUpdate() override
+    {
+        delivered();
+        taken.signal();
+    }
+
+    CurlClient& client;
+    const std::string url;
+    const juce::File* target;
+    std::function<void()> delivered;
+    juce::WaitableEvent taken;
+};
+
+/** How a series' transfers are made. */
+enum class Way
+{
+    pool,
+    handOff,
+    direct
+};
+
+/** A series of transfers of one address, each started by the end of the one before. */
 struct Series
 {
+    Way way = Way::pool;
     std::string url;
+    CurlClient* client = nullptr;
     const juce::File* target = nullptr;
     int transfers = 0;
     double* elapsedMs = nullptr;
-    std::function<double()> direct;
 };
 
 /** Drives the pool as the program does: each next request is started from requestFinished inside
-    the message loop, and the loop stops after the last one. The libcurl series run in between, on
-    the message thread, so that both see the same load on the machine. */
+    the message loop, and the loop stops after the last one. The hand-off anchor is driven the same
+    way; the libcurl series run on the message thread in between, so that all see the same load. */
 class Driver : public Request::Listener
 {
 public:
@@ -73,29 +171,39 @@ public:
         if (! response->isOk())
             std::fprintf (stderr, "pool transfer failed: %s\n", response->getErrorMessage().toRawUTF8());
 
-        if (++done < series[next].transfers)
-            startTransfer();
-        else
-            endSeries (nowMs() - started);
+        transferDone();
     }
 
 private:
     void startSeries()
     {
-        if (series[next].direct != nullptr)
+        const auto& current = series[next];
+        done = 0;
+        started = bench::nowMs();
+
+        if (current.way != Way::direct)
         {
-            endSeries (series[next].direct());
+            startTransfer();
             return;
         }
 
-        done = 0;
-        started = nowMs();
-        startTransfer();
+        for (int i = 0; i < current.transfers; ++i)
+            current.client->transfer (current.url, current.target);
+
+        endSeries();
     }
 
-    void endSeries (double elapsedMs)
+    void transferDone()
     {
-        *series[next].elapsedMs = elapsedMs;
+        if (++done < series[next].transfers)
+            startTransfer();
+        else
+            endSeries();
+    }
+
+    void endSeries()
+    {
+        *series[next].elapsedMs = bench::nowMs() - started;
 
         if (++next < series.size())
             startSeries();
@@ -106,6 +214,13 @@ private:
     void startTransfer()
     {
         const auto& current = series[next];
+
+        if (current.way == Way::handOff)
+        {
+            oneWorker.addJob (new HandOffJob (*current.client, current.url, current.target, [this] { transferDone(); }), true);
+            return;
+        }
+
         auto request = pool.createRequest (juce::URL (current.url));
         request->setResponseKind (current.target != nullptr ? Request::File : Request::Text);
 
@@ -116,154 +231,140 @@ private:
     }
 
     RequestPool& pool;
+    juce::ThreadPool oneWorker { 1 };
     std::vector<Series> series;
     size_t next = 0;
     int done = 0;
     double started = 0;
 };
 
-size_t discard (char*, size_t size, size_t count, void*) { return size * count; }
-
-size_t toFile (char* data, size_t size, size_t count, void* file)
-{
-    return std::fwrite (data, size, count, static_cast<FILE*> (file)) * size;
-}
-
-/** libcurl with one handle kept for every transfer of the series, so its connection is reused. */
-double curlSeries (const std::string& url, const std::string& authority, const juce::File* target, int transfers)
-{
-    auto* curl = curl_easy_init();
-    curl_easy_setopt (curl, CURLOPT_URL, url.c_str());
-
-    if (! authority.empty())
-    {
-        curl_blob blob { const_cast<char*> (authority.data()), authority.size(), CURL_BLOB_COPY };
-        curl_easy_setopt (curl, CURLOPT_CAINFO_BLOB, &blob);
-    }
-
-    const auto start = nowMs();
-
-    for (int i = 0; i < transfers; ++i)
-    {
-        FILE* out = target != nullptr ? std::fopen (target->getFullPathName().toRawUTF8(), "wb") : nullptr;
-        curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, out != nullptr ? toFile : discard);
-        curl_easy_setopt (curl, CURLOPT_WRITEDATA, out);
-
-        if (curl_easy_perform (curl) != CURLE_OK)
-            std::fprintf (stderr, "curl transfer failed\n");
-
-        if (out != nullptr)
-            std::fclose (out);
-    }
-
-    const auto elapsed = nowMs() - start;
-    curl_easy_cleanup (curl);
-    return elapsed;
-}
-
-/** The times of the runs, pool first, libcurl second; run i of both saw the same moment's load. */
+/** The times of the runs of one kind of transfer, run i of each seeing the same moment's load. */
 struct Figures
 {
-    std::vector<double> pool, curl;
+    explicit Figures (int runs) : pool ((size_t) runs), handOff ((size_t) runs), direct ((size_t) runs) {}
 
-    /** The median of the runs' own ratios, which the machine's changing load shifts the least. */
-    double ratio (bool poolOverCurl) const
-    {
-        std::vector<double> ratios;
-
-        for (size_t i = 0; i < pool.size(); ++i)
-            ratios.push_back (poolOverCurl ? pool[i] / curl[i] : curl[i] / pool[i]);
-
-        return median (ratios);
-    }
+    std::vector<double> pool, handOff, direct;
 };
+
+void printRatios (const Figures& figures)
+{
+    std::printf ("  pool / libcurl alone: %s\n  one-worker hand-off / libcurl alone (the hand-offs): %s\n"
+                 "  pool / one-worker hand-off (the pool's own cost): %s\n",
+                 bench::spread (bench::ratios (figures.pool, figures.direct)).c_str(),
+                 bench::spread (bench::ratios (figures.handOff, figures.direct)).c_str(),
+                 bench::spread (bench::ratios (figures.pool, figures.handOff)).c_str());
+}
+
+std::vector<double> perTransfer (std::vector<double> times)
+{
+    for (auto& t : times)
+        t /= roundTrips;
+
+    return times;
+}
 
 void printRoundTrips (const char* name, const Figures& figures)
 {
-    std::printf ("round trip %-5s (%d runs of %d): pool %.3f ms, libcurl %.3f ms, ratio %.2f\n", name,
-                 roundTripRuns, roundTrips, median (figures.pool) / roundTrips, median (figures.curl) / roundTrips,
-                 figures.ratio (true));
+    std::printf ("round trip %s, %d alternated runs of %d, min / median / max:\n  ms per round trip: pool %s, hand-off %s, libcurl %s\n",
+                 name, roundTripRuns, roundTrips, bench::spread (perTransfer (figures.pool), 3).c_str(),
+                 bench::spread (perTransfer (figures.handOff), 3).c_str(), bench::spread (perTransfer (figures.direct), 3).c_str());
+    printRatios (figures);
+}
+
+std::vector<double> throughput (std::vector<double> times)
+{
+    for (auto& t : times)
+        t = downloadBytes / bytesPerMebibyte / (t / millisecondsPerSecond);
+
+    return times;
 }
 
 void printDownload (const Figures& figures)
 {
-    const auto mib = downloadBytes / bytesPerMebibyte;
-    std::printf ("download %.0f MiB (%d runs): pool %.0f MiB/s, libcurl %.0f MiB/s, ratio %.2f\n", mib, downloadRuns,
-                 mib / (median (figures.pool) / millisecondsPerSecond), mib / (median (figures.curl) / millisecondsPerSecond),
-                 figures.ratio (false));
+    std::printf ("download of %.0f MiB, %d alternated runs, min / median / max:\n  MiB/s: pool %s, hand-off %s, libcurl %s\n",
+                 downloadBytes / bytesPerMebibyte, downloadRuns, bench::spread (throughput (figures.pool), 0).c_str(),
+                 bench::spread (throughput (figures.handOff), 0).c_str(), bench::spread (throughput (figures.direct), 0).c_str());
+    std::printf ("  times as ratios:\n");
+    printRatios (figures);
 }
 }
 
 int main()
 {
-    juce::ScopedJuceInitialiser_GUI juce;
+    const auto home = zentrova::test::makeTemporaryHome();
 
-    const zentrova::test::TestCertificate certificate;
-    const auto authority = certificate.pem();
-    CurlSession::setCertificateAuthorityForTesting (authority);
-
-    FakeServer plain;
-    FakeServer secure (certificate);
-    FakeReply big = FakeReply::text (std::string (downloadBytes, 'z'), "application/zip");
-    big.pieceSize = downloadPieceBytes;
-
-    for (auto* server : { &plain, &secure })
     {
-        server->keepIdleConnectionsFor (idleConnectionSeconds);
-        server->on ("GET", "/small", FakeReply::json (R"({"data":[1,2,3]})"));
-        server->on ("GET", "/big", big);
+        juce::ScopedJuceInitialiser_GUI juce;
+
+        const zentrova::test::TestCertificate certificate;
+        const auto authority = certificate.pem();
+        CurlSession::setCertificateAuthorityForTesting (authority);
+
+        FakeServer plain;
+        FakeServer secure (certificate);
+        FakeReply big = FakeReply::text (std::string (downloadBytes, 'z'), "application/zip");
+        big.pieceSize = downloadPieceBytes;
+
+        for (auto* server : { &plain, &secure })
+        {
+            server->keepIdleConnectionsFor (idleConnectionSeconds);
+            server->on ("GET", "/small", FakeReply::json (R"({"data":[1,2,3]})"));
+            server->on ("GET", "/big", big);
+        }
+
+        setenv ("ZENTROVA_API_URL", plain.url().c_str(), 1);
+        ServiceConfig::reloadFromEnvironment();
+
+        auto pool = std::make_shared<RequestPool>();
+        const auto target = home.getChildFile ("download.zip");
+        const auto plainSmall = plain.url() + "/small";
+        const auto secureSmall = secure.url() + "/small";
+        const auto large = plain.url() + "/big";
+
+        // Each side keeps its own handles, as each thread of the pool keeps its connections.
+        CurlClient directPlain ({}), directSecure (authority), handOffPlain ({}), handOffSecure (authority);
+        Figures http (roundTripRuns), https (roundTripRuns), download (downloadRuns);
+        double warmUp = 0;
+        std::vector<Series> series;
+
+        const auto addRun = [&] (const std::string& url, CurlClient& direct, CurlClient& handOff, const juce::File* file, int transfers,
+                                 Figures& figures, size_t run)
+        {
+            series.push_back ({ Way::pool, url, nullptr, file, transfers, &figures.pool[run] });
+            series.push_back ({ Way::handOff, url, &handOff, file, transfers, &figures.handOff[run] });
+            series.push_back ({ Way::direct, url, &direct, file, transfers, &figures.direct[run] });
+        };
+
+        // The first series of each side opens its connections and is not counted.
+        for (auto* figures : { &http, &https })
+        {
+            const auto secureSide = figures == &https;
+            const auto& url = secureSide ? secureSmall : plainSmall;
+            auto& direct = secureSide ? directSecure : directPlain;
+            auto& handOff = secureSide ? handOffSecure : handOffPlain;
+            series.push_back ({ Way::pool, url, nullptr, nullptr, roundTrips, &warmUp });
+            series.push_back ({ Way::handOff, url, &handOff, nullptr, roundTrips, &warmUp });
+            series.push_back ({ Way::direct, url, &direct, nullptr, roundTrips, &warmUp });
+        }
+
+        for (size_t run = 0; run < (size_t) roundTripRuns; ++run)
+        {
+            addRun (plainSmall, directPlain, handOffPlain, nullptr, roundTrips, http, run);
+            addRun (secureSmall, directSecure, handOffSecure, nullptr, roundTrips, https, run);
+        }
+
+        for (size_t run = 0; run < (size_t) downloadRuns; ++run)
+            addRun (large, directPlain, handOffPlain, &target, 1, download, run);
+
+        Driver (*pool, series).run();
+
+        printRoundTrips ("http", http);
+        printRoundTrips ("https", https);
+        printDownload (download);
+
+        pool.reset();
     }
 
-    setenv ("ZENTROVA_API_URL", plain.url().c_str(), 1);
-    ServiceConfig::reloadFromEnvironment();
-
-    auto pool = std::make_shared<RequestPool>();
-    // Downloads land where the program puts them, on the disk that holds the user's data.
-    const auto target = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                            .getNonexistentChildFile ("zentrova-bench", ".zip");
-    const auto plainSmall = plain.url() + "/small";
-    const auto secureSmall = secure.url() + "/small";
-    const auto large = plain.url() + "/big";
-
-    Figures http, https, download;
-    http.pool.resize (roundTripRuns);
-    http.curl.resize (roundTripRuns);
-    https.pool.resize (roundTripRuns);
-    https.curl.resize (roundTripRuns);
-    download.pool.resize (downloadRuns);
-    download.curl.resize (downloadRuns);
-    double warmUp = 0;
-
-    const auto curlRoundTrips = [&] (const std::string& url, const std::string& trusted)
-    {
-        return [url, trusted] { return curlSeries (url, trusted, nullptr, roundTrips); };
-    };
-
-    // The first series of each kind opens the connections and is not counted.
-    std::vector<Series> series { { plainSmall, nullptr, roundTrips, &warmUp, {} },
-                                 { secureSmall, nullptr, roundTrips, &warmUp, {} } };
-
-    for (size_t run = 0; run < (size_t) roundTripRuns; ++run)
-    {
-        series.push_back ({ plainSmall, nullptr, roundTrips, &http.pool[run], {} });
-        series.push_back ({ {}, nullptr, 0, &http.curl[run], curlRoundTrips (plainSmall, {}) });
-        series.push_back ({ secureSmall, nullptr, roundTrips, &https.pool[run], {} });
-        series.push_back ({ {}, nullptr, 0, &https.curl[run], curlRoundTrips (secureSmall, authority) });
-    }
-
-    for (size_t run = 0; run < (size_t) downloadRuns; ++run)
-    {
-        series.push_back ({ large, &target, 1, &download.pool[run], {} });
-        series.push_back ({ {}, nullptr, 0, &download.curl[run], [&] { return curlSeries (large, {}, &target, 1); } });
-    }
-
-    Driver (*pool, series).run();
-
-    printRoundTrips ("http", http);
-    printRoundTrips ("https", https);
-    printDownload (download);
-
-    target.deleteFile();
-    pool.reset();
+    home.deleteRecursively();
     return 0;
 }

@@ -3,9 +3,12 @@
 // grid (the sidebar's "Browse" is clicked as soon as the window is there), for the demo catalogue
 // and for the generated one of 2,000 assets; and the program's peak memory (VmHWM) once the grid
 // was painted. The paint times are those of the program's own log lines, so the log's periodic
-// flush adds nothing. Run under xvfb-run -a; never by CTest.
+// flush adds nothing. A start whose first click on "Browse" went unnoticed (the program's first
+// moments) is clicked again after a wait; its grid time holds that wait, so such starts are
+// reported apart and left out of the figures. Run under xvfb-run -a; never by CTest.
 
 #include "app/Sidebar.h"
+#include "bench/Figures.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/ProgramWindow.h"
 #include "tests/demo/DemoStoreProcess.h"
@@ -16,7 +19,6 @@
 
 #include <signal.h>
 
-#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -29,6 +31,8 @@ using zentrova::test::ProgramWindow;
 using zentrova::test::waitUntil;
 
 constexpr int runs = 7;
+/** Starts made at most for one catalogue, those with a lost first click included. */
+constexpr int maxStarts = 2 * runs;
 constexpr int warmUpRuns = 1;
 constexpr int startWaitMs = 60000;
 constexpr int exitWaitMs = 30000;
@@ -53,6 +57,7 @@ struct Sample
 {
     double windowMs = 0, gridMs = 0, peakMegabytes = 0;
     int tiles = 0;
+    int clicks = 0;
 };
 
 /** A token of the demo account, as the sign-in page would hand it to the program. */
@@ -111,8 +116,13 @@ std::optional<Sample> measureStart (ProgramRun& run)
         return std::nullopt;
     }
 
+    int clicks = 0;
+
     do
+    {
         window.click (browseItem);
+        ++clicks;
+    }
     while (! waitUntil ([&] { return window.getPixel (browseMarker).getRed() >= accentRed; }, markerWaitMs) && run.isRunning());
 
     if (! waitUntil ([&] { return run.readLog().contains (gridLine); }, startWaitMs))
@@ -133,7 +143,7 @@ std::optional<Sample> measureStart (ProgramRun& run)
         return std::nullopt;
 
     return Sample { (double) (*windowTime - started), (double) (*gridTime - started), peak,
-                    log.fromFirstOccurrenceOf (gridLine, false, false).getIntValue() };
+                    log.fromFirstOccurrenceOf (gridLine, false, false).getIntValue(), clicks };
 }
 
 std::optional<Sample> runOnce (const DemoStoreProcess& store, const juce::String& token)
@@ -154,11 +164,9 @@ std::optional<Sample> runOnce (const DemoStoreProcess& store, const juce::String
     return sample;
 }
 
-void printFigures (const juce::String& what, std::vector<double> values, const char* unit)
+void printFigures (const juce::String& what, const std::vector<double>& values, const char* unit)
 {
-    std::sort (values.begin(), values.end());
-    std::cout << "  " << what << ": median " << values[values.size() / 2] << " " << unit << ", min " << values.front()
-              << ", max " << values.back() << "\n";
+    std::cout << "  " << what << " (min / median / max): " << bench::spread (values, 0) << " " << unit << "\n";
 }
 
 bool measure (const juce::String& name, const juce::StringArray& storeArguments)
@@ -172,32 +180,42 @@ bool measure (const juce::String& name, const juce::StringArray& storeArguments)
         return false;
     }
 
-    std::vector<Sample> samples;
+    // Starts are made until the figures have their number of starts whose first click took.
+    std::vector<double> windowTimes, gridTimes, peaks;
+    juce::StringArray lostClicks;
+    int starts = 0, tiles = 0;
 
-    for (int i = 0; i < warmUpRuns + runs; ++i)
+    for (int i = 0; (int) gridTimes.size() < runs && starts < maxStarts; ++i)
     {
         const auto sample = runOnce (store, token);
 
         if (! sample)
             return false;
 
-        if (i >= warmUpRuns)
-            samples.push_back (*sample);
+        if (i < warmUpRuns)
+            continue;
+
+        ++starts;
+        tiles = sample->tiles;
+
+        if (sample->clicks > 1)
+        {
+            lostClicks.add (juce::String (sample->gridMs, 0) + " ms (" + juce::String (sample->clicks) + " clicks)");
+            continue;
+        }
+
+        windowTimes.push_back (sample->windowMs);
+        gridTimes.push_back (sample->gridMs);
+        peaks.push_back (sample->peakMegabytes);
     }
 
-    std::vector<double> windowTimes, gridTimes, peaks;
-
-    for (const auto& s : samples)
-    {
-        windowTimes.push_back (s.windowMs);
-        gridTimes.push_back (s.gridMs);
-        peaks.push_back (s.peakMegabytes);
-    }
-
-    std::cout << name << ", " << runs << " starts, " << samples.front().tiles << " tiles painted first:\n";
+    std::cout << name << ", " << starts << " starts, " << tiles << " tiles painted first; " << gridTimes.size()
+              << " starts whose first click on Browse took:\n";
     printFigures ("start to painted window", windowTimes, "ms");
     printFigures ("start to painted catalogue grid", gridTimes, "ms");
     printFigures ("peak memory (VmHWM) with the grid shown", peaks, "MiB");
+    std::cout << "  starts whose first click went unnoticed, apart: " << lostClicks.size()
+              << (lostClicks.isEmpty() ? juce::String() : ", grid painted after " + lostClicks.joinIntoString (", ")) << "\n";
     return true;
 }
 }

@@ -1,6 +1,5 @@
 #include "ui/WebImage.h"
 
-#include "service/ImageDecoder.h"
 #include "service/RequestPool.h"
 #include "ui/ImageCacheFolder.h"
 
@@ -39,30 +38,15 @@ void WebImage::dropRequest()
     request.reset();
 }
 
-std::shared_ptr<ImageRequest> WebImage::makeRequest (const juce::URL& source) const
+std::shared_ptr<ImageRequest> WebImage::makeRequest (const juce::URL& source)
 {
+    fittedSize = { getWidth(), getHeight() };
     auto made = RequestPool::getInstance()->createImageRequest (source);
     made->setMethod (Request::Get);
-    made->setSize (getWidth(), getHeight(), placement);
+    made->setSize (fittedSize.x, fittedSize.y, placement);
     made->setTargetFile (cacheFile, true);
     made->setResponseKind (Request::File);
     return made;
-}
-
-juce::Image WebImage::loadCacheFile (const ImageRequest& lookup) const
-{
-    const auto hash = lookup.imageCacheHash();
-    auto cached = juce::ImageCache::getFromHashCode (hash);
-
-    if (cached.isValid())
-        return cached;
-
-    auto decoded = ImageDecoder::decodeFile (cacheFile);
-
-    if (decoded.isValid())
-        juce::ImageCache::addImageToCache (decoded, hash);
-
-    return decoded;
 }
 
 void WebImage::setUrl (juce::URL newUrl, const juce::String& newSuffix)
@@ -88,11 +72,15 @@ void WebImage::setUrl (juce::URL newUrl, const juce::String& newSuffix)
     }
 
     cacheFile = getImageCacheFolder().getChildFile (key);
+    const auto cached = cacheFile.existsAsFile();
 
-    if (cacheFile.existsAsFile())
+    // A cached file is read and decoded on a worker like a download, never on the message thread.
+    request = makeRequest (cached ? juce::URL (cacheFile) : url);
+
+    if (cached)
     {
-        request = makeRequest (juce::URL (cacheFile));
-        image = loadCacheFile (*request);
+        // Fitted to this size once already: shown at once, as it needs no decoding.
+        image = juce::ImageCache::getFromHashCode (request->imageCacheHash());
 
         if (image.isValid())
         {
@@ -100,10 +88,6 @@ void WebImage::setUrl (juce::URL newUrl, const juce::String& newSuffix)
             repaint();
             return;
         }
-    }
-    else
-    {
-        request = makeRequest (url);
     }
 
     request->addListener (this);
@@ -149,10 +133,31 @@ void WebImage::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white);
 
     if (image.isValid())
-        g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement (placement));
+        paintImage (g);
 
     if (hasCorners)
         paintCorners (g);
+}
+
+bool WebImage::isFittedToSize() const
+{
+    return fittedSize.x > 1 && fittedSize.y > 1 && fittedSize == juce::Point<int> (getWidth(), getHeight());
+}
+
+void WebImage::paintImage (juce::Graphics& g) const
+{
+    if (! isFittedToSize())
+    {
+        g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement (placement));
+        return;
+    }
+
+    // Drawn pixel for pixel at a whole-pixel position: scaling it again at every paint is what
+    // fitting it once saves.
+    const auto alignment = placement & ~(juce::RectanglePlacement::stretchToFit | juce::RectanglePlacement::fillDestination);
+    const auto area = juce::RectanglePlacement (alignment | juce::RectanglePlacement::doNotResize)
+                          .appliedTo (image.getBounds(), getLocalBounds());
+    g.drawImageAt (image, area.getX(), area.getY());
 }
 
 void WebImage::paintCorners (juce::Graphics& g) const

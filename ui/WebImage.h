@@ -8,7 +8,9 @@
 #include <memory>
 
 /** One picture fetched from a URL and kept in the image cache folder, so that a picture seen once
-    shows again without network access. A cache file that does not decode is fetched again. */
+    shows again without network access. A cached file is read, decoded and fitted to the component's
+    size on a worker, as a download is, so it arrives after setUrl unless the picture at that size is
+    still in memory; then it shows at once. A cache file that does not decode is fetched again. */
 class WebImage : public juce::Component,
                  public Request::Listener
 {
@@ -39,13 +41,16 @@ public:
 
     void requestFinished (std::shared_ptr<Request>, std::shared_ptr<Response>) override;
 
-    /** Called after a request has delivered a picture (not for one found in a cache). */
+    /** Called after a request has delivered a picture, downloaded or read from the cache file (not
+        for one still in memory). */
     std::function<void (WebImage&)> onLoaded;
 
 private:
     void dropRequest();
-    std::shared_ptr<ImageRequest> makeRequest (const juce::URL& source) const;
-    juce::Image loadCacheFile (const ImageRequest& lookup) const;
+    /** Remembers the component's size as the one the picture is fitted to. */
+    std::shared_ptr<ImageRequest> makeRequest (const juce::URL& source);
+    bool isFittedToSize() const;
+    void paintImage (juce::Graphics&) const;
     void paintCorners (juce::Graphics&) const;
 
     int retryCount = 0;
@@ -58,6 +63,7 @@ private:
     juce::String key;
     juce::Image image;
     int placement = juce::RectanglePlacement::stretchToFit;
+    juce::Point<int> fittedSize;
     std::shared_ptr<ImageRequest> request;
 
     JUCE_DECLARE_NON_COPYABLE (WebImage)

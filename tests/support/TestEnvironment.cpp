@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
+
 namespace zentrova::test
 {
 namespace
@@ -27,6 +29,22 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
 void pumpMessages()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
+
+juce::File makeTemporaryHome()
+{
+    char pattern[] = "/tmp/zentrova-test-home-XXXXXX";
+    const char* made = mkdtemp (pattern);
+
+    if (made == nullptr)
+        std::abort();
+
+    setenv ("HOME", made, 1);
+    setenv ("XDG_CONFIG_HOME", (juce::String (made) + "/.config").toRawUTF8(), 1);
+    setenv ("XDG_DATA_HOME", (juce::String (made) + "/.local/share").toRawUTF8(), 1);
+    setenv ("XDG_CACHE_HOME", (juce::String (made) + "/.cache").toRawUTF8(), 1);
+    unsetenv ("XDG_DOCUMENTS_DIR");
+    return juce::File (made);
 }
 
 juce::File getTestHome()

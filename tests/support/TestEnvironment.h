@@ -18,6 +18,10 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs = defaultW
 /** Runs the message loop once for whatever is already queued. */
 void pumpMessages();
 
+/** Points HOME and the XDG folders at a fresh temporary folder, so that every file the program
+    touches lies inside it, and returns it; the caller removes it. */
+juce::File makeTemporaryHome();
+
 /** The temporary HOME folder that this test binary runs in; removed when the binary ends. */
 juce::File getTestHome();
 

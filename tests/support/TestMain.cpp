@@ -25,23 +25,6 @@ public:
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
 };
-
-/** Every file the program touches lies inside a HOME of the test binary's own. */
-juce::File makeTemporaryHome()
-{
-    char pattern[] = "/tmp/zentrova-test-home-XXXXXX";
-    const char* made = mkdtemp (pattern);
-
-    if (made == nullptr)
-        std::abort();
-
-    setenv ("HOME", made, 1);
-    setenv ("XDG_CONFIG_HOME", (juce::String (made) + "/.config").toRawUTF8(), 1);
-    setenv ("XDG_DATA_HOME", (juce::String (made) + "/.local/share").toRawUTF8(), 1);
-    setenv ("XDG_CACHE_HOME", (juce::String (made) + "/.cache").toRawUTF8(), 1);
-    unsetenv ("XDG_DOCUMENTS_DIR");
-    return juce::File (made);
-}
 }
 
 int main (int argc, char** argv)
@@ -50,7 +33,7 @@ int main (int argc, char** argv)
     if (WebViewHelper::isHelperStart (argc, argv))
         WebViewHelper::runAndExit (argc, argv);
 
-    const auto home = makeTemporaryHome();
+    const auto home = zentrova::test::makeTemporaryHome();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     const auto result = RUN_ALL_TESTS();

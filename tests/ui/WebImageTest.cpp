@@ -18,6 +18,23 @@ std::string toString (const juce::MemoryBlock& block)
     return std::string (static_cast<const char*> (block.getData()), block.getSize());
 }
 
+/** A picture whose every pixel differs from its neighbours, so that any resampling shows. */
+juce::MemoryBlock makeNoisePng (int width, int height)
+{
+    juce::Random random (width * height);
+    juce::Image image (juce::Image::RGB, width, height, false);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()).withAlpha ((juce::uint8) 0xff));
+
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    out.flush();
+    return block;
+}
+
 class WebImageTest : public ::testing::Test
 {
 protected:
@@ -87,6 +104,48 @@ TEST_F (WebImageTest, FirstLoadFillsTheCacheFileAndASecondLoadMakesNoRequest)
     EXPECT_TRUE (second.getImage().isValid());
     EXPECT_EQ (requestsFor ("/picture.png"), 1u);
     EXPECT_EQ (loaded, 1) << "a picture from a cache is not announced";
+}
+
+TEST_F (WebImageTest, ACachedFileArrivesFromAWorkerFittedToTheComponentOnce)
+{
+    // As an earlier run of the program left it: a file of 480 x 270 on disk, nothing in memory.
+    const auto address = url ("/cached.png");
+    const auto file = makeNoisePng (480, 270);
+    ASSERT_TRUE (getImageCacheFolder().getChildFile (makeImageCacheKey (address, {})).replaceWithData (file.getData(), file.getSize()));
+
+    int loaded = 0;
+    image.onLoaded = [&] (WebImage&) { ++loaded; };
+    image.setSize (100, 50);
+    image.setPlacement (juce::RectanglePlacement::fillDestination);
+    image.setUrl (address);
+
+    EXPECT_TRUE (image.isLoading()) << "the file is not decoded on the message thread";
+    EXPECT_FALSE (image.getImage().isValid());
+    ASSERT_TRUE (waitUntil ([&] { return loadFinished (image); }));
+
+    // Covering 100 x 50 at 16:9 takes 100 x 56: the picture is kept at that size, not at the file's.
+    const auto fitted = image.getImage();
+    EXPECT_EQ (fitted.getBounds(), juce::Rectangle<int> (0, 0, 100, 56));
+    EXPECT_EQ (loaded, 1) << "it arrives as a download does";
+    EXPECT_EQ (requestsFor ("/cached.png"), 0u);
+
+    // Drawn pixel for pixel, centred: rows 3 to 52 of the fitted picture fill the component.
+    const auto drawn = zentrova::test::render (image);
+    auto resampled = 0;
+
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x)
+            resampled += drawn.getPixelAt (x, y) != fitted.getPixelAt (x, y + 3) ? 1 : 0;
+
+    EXPECT_EQ (resampled, 0);
+
+    // Another component of the same size finds the fitted picture in memory and shows it at once.
+    WebImage second;
+    second.setSize (100, 50);
+    second.setPlacement (juce::RectanglePlacement::fillDestination);
+    second.setUrl (address);
+    EXPECT_FALSE (second.isLoading());
+    EXPECT_EQ (second.getImage().getBounds(), fitted.getBounds());
 }
 
 TEST_F (WebImageTest, AnotherSuffixIsASecondDownloadIntoASecondFile)
