@@ -1,5 +1,6 @@
 #include "views/SignUpView.h"
 
+#include "catalogue/CatalogueJson.h"
 #include "service/Endpoints.h"
 #include "service/Zentrolytics.h"
 
@@ -44,6 +45,7 @@ void SignUpView::visibilityChanged()
     if (browser == nullptr)
     {
         browser = std::make_unique<BrowserView>();
+        browser->acceptResultsOnlyFromPagesOrigin();
         addChildComponent (*browser);
     }
 
@@ -109,14 +111,16 @@ void SignUpView::browserStateChanged (int, int newState)
 void SignUpView::signInWithResult()
 {
     const auto& result = browser->getResult();
+    const auto lifetime = cataloguejson::readLeadingInt64 (result.getValue (expiresInKey, {}));
     const auto now = juce::Time::currentTimeMillis();
-    // A lifetime too large to add to the clock counts as the largest one.
-    const auto longestLifetime = (std::numeric_limits<juce::int64>::max() - now) / msPerSecond;
-    const auto lifetime = juce::jmin (result.getValue (expiresInKey, {}).getLargeIntValue(), longestLifetime);
-    const auto expiresAt = lifetime * msPerSecond + now;
     const auto token = result.getValue (tokenKey, {});
 
-    if (token.isEmpty() || expiresAt < juce::Time::currentTimeMillis())
+    // A lifetime too large to add to the clock counts as the largest one; a negative one is a token
+    // that expired before it arrived, and never signs in.
+    const auto longestLifetime = (std::numeric_limits<juce::int64>::max() - juce::jmax (now, juce::int64 { 0 })) / msPerSecond;
+    const auto expiresAt = juce::jlimit (juce::int64 { 0 }, longestLifetime, lifetime) * msPerSecond + now;
+
+    if (token.isEmpty() || lifetime < 0 || expiresAt < juce::Time::currentTimeMillis())
     {
         showError (loginFailedText);
         return;

@@ -186,8 +186,8 @@ TEST_F (BrowserViewTest, PagesThatAreNoResultLoadAsUsual)
     // The word in the host name does not count.
     setenv ("ZENTROVA_PAGES_URL", "https://inapp.pages.example", 1);
     ServiceConfig::reloadFromEnvironment();
-    EXPECT_FALSE (view.handleInAppUrl ("https://inapp.pages.example/done?jc=1"));
-    EXPECT_TRUE (view.handleInAppUrl ("https://inapp.pages.example/inapp?jc=1"));
+    EXPECT_FALSE (view.handleInAppUrl ("https://inapp.pages.example/done?jc=1", "https://inapp.pages.example/"));
+    EXPECT_TRUE (view.handleInAppUrl ("https://inapp.pages.example/inapp?jc=1", "https://inapp.pages.example/"));
     EXPECT_EQ (view.getState(), BrowserView::completed);
 }
 

@@ -135,7 +135,7 @@ TEST_F (SignUpPageTest, ResultPagesEndTheFlow)
             ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &signUp(); }));
         }
 
-        ASSERT_TRUE (signUp().getBrowser()->handleInAppUrl (resultUrl (c.query))) << c.query;
+        ASSERT_TRUE (signUp().getBrowser()->handleInAppUrl (resultUrl (c.query), server.url())) << c.query;
         EXPECT_EQ (wizard->getCurrentPage() == &wizard->getEmailView(), c.backToEmail) << c.query;
         const juce::String panel (c.panel);
         ASSERT_EQ (signUp().getErrorPanel() != nullptr, panel.isNotEmpty()) << c.query;
@@ -169,7 +169,7 @@ TEST_F (SignUpPageTest, Gallery)
 {
     reachRegistrationPage ("<html><body>Register</body></html>");
     ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
-    ASSERT_TRUE (signUp().getBrowser()->handleInAppUrl (resultUrl ("je=Email%20already%20taken")));
+    ASSERT_TRUE (signUp().getBrowser()->handleInAppUrl (resultUrl ("je=Email%20already%20taken"), server.url()));
     EXPECT_FALSE (signUp().getBrowser()->isVisible());
     shoot (*wizard, "wizard-register-error");
 }
