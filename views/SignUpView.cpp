@@ -4,13 +4,10 @@
 #include "service/Endpoints.h"
 #include "service/Zentrolytics.h"
 
-#include <limits>
-
 namespace
 {
 constexpr const char* tokenKey = "token";
 constexpr const char* expiresInKey = "expires_in";
-constexpr juce::int64 msPerSecond = 1000;
 }
 
 SignUpView::SignUpView (Wizard& owner, std::shared_ptr<User> signedInUser)
@@ -112,13 +109,9 @@ void SignUpView::signInWithResult()
 {
     const auto& result = browser->getResult();
     const auto lifetime = cataloguejson::readLeadingInt64 (result.getValue (expiresInKey, {}));
-    const auto now = juce::Time::currentTimeMillis();
     const auto token = result.getValue (tokenKey, {});
-
-    // A lifetime too large to add to the clock counts as the largest one; a negative one is a token
-    // that expired before it arrived, and never signs in.
-    const auto longestLifetime = (std::numeric_limits<juce::int64>::max() - juce::jmax (now, juce::int64 { 0 })) / msPerSecond;
-    const auto expiresAt = juce::jlimit (juce::int64 { 0 }, longestLifetime, lifetime) * msPerSecond + now;
+    // A negative lifetime is a token that expired before it arrived.
+    const auto expiresAt = User::expiryAfter (juce::Time::currentTimeMillis(), lifetime);
 
     if (token.isEmpty() || lifetime < 0 || expiresAt < juce::Time::currentTimeMillis())
     {
