@@ -284,7 +284,8 @@ TEST_F (BrowserViewTest, PagesDownloadNothing)
     server.on ("GET", "/held-octets.bin", FakeReply::text ("new bytes from the page", "application/octet-stream"));
     server.on ("GET", "/downloads", FakeReply::text (page ("<iframe style=\"display:none\" src=\"/files/iframe\"></iframe>"
                                                           "<a id=\"save\" download=\"held-anchor.odt\" href=\"/files/anchor\">save</a>"
-                                                          "<script>document.getElementById ('save').click();</script>"),
+                                                          "<script>document.getElementById ('save').click();"
+                                                          "setTimeout (function() { location.href = '/page?after=downloads'; }, 300);</script>"),
                                                     "text/html"));
 
     const auto profile = getAppDataFolder().getChildFile (User::browserDataFolderName);
@@ -295,8 +296,9 @@ TEST_F (BrowserViewTest, PagesDownloadNothing)
         return std::any_of (requests.begin(), requests.end(), [&] (const auto& r) { return r.path == path; });
     };
 
+    // A download cancelled as it starts may never reach the server: the page goes on afterwards.
     view.loadUrl (juce::URL (at ("/downloads")));
-    ASSERT_TRUE (waitUntil ([&] { return requested ("/files/iframe") && requested ("/files/anchor"); }, webWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + at ("/page?after=downloads")); }, webWaitMs));
 
     for (const auto* path : { "/files/direct", "/held-octets.bin" })
     {
