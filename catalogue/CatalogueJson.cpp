@@ -1,5 +1,7 @@
 #include "catalogue/CatalogueJson.h"
 
+#include "service/ServiceConfig.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -9,7 +11,7 @@ namespace cataloguejson
 namespace
 {
 constexpr juce::int64 millisecondsPerSecond = 1000;
-constexpr juce::int64 decimalBase = 10;
+constexpr juce::uint64 decimalBase = 10;
 
 template <typename IntType>
 IntType saturate (double value)
@@ -74,7 +76,7 @@ juce::int64 readMilliseconds (const juce::var& value)
     return juce::jlimit (-limit, limit, readInt64 (value)) * millisecondsPerSecond;
 }
 
-int readLeadingInt (const juce::var& value)
+juce::int64 readLeadingInt64 (const juce::var& value)
 {
     // The string must outlive the pointer that walks it: a numeric value's text is made on the fly.
     const auto whole = readText (value);
@@ -84,24 +86,34 @@ int readLeadingInt (const juce::var& value)
     if (negative || *text == '+')
         ++text;
 
-    juce::int64 magnitude = 0;
-    constexpr auto ceiling = (juce::int64) std::numeric_limits<int>::max() + 1;
+    // The magnitude stops one past the largest value, where both ends of the range are reached.
+    constexpr auto ceiling = (juce::uint64) std::numeric_limits<juce::int64>::max() + 1;
+    juce::uint64 magnitude = 0;
 
     while (juce::CharacterFunctions::isDigit (*text))
     {
-        magnitude = juce::jmin (ceiling, magnitude * decimalBase + (*text - '0'));
+        const auto digit = (juce::uint64) (*text - '0');
+        magnitude = magnitude > (ceiling - digit) / decimalBase ? ceiling : magnitude * decimalBase + digit;
         ++text;
     }
 
+    if (negative)
+        return magnitude == ceiling ? std::numeric_limits<juce::int64>::min() : -(juce::int64) magnitude;
+
+    return (juce::int64) juce::jmin (magnitude, ceiling - 1);
+}
+
+int readLeadingInt (const juce::var& value)
+{
     return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
                                (juce::int64) std::numeric_limits<int>::max(),
-                               negative ? -magnitude : magnitude);
+                               readLeadingInt64 (value));
 }
 
 juce::URL readWebUrl (const juce::var& value)
 {
-    const auto text = readWebAddress (value);
-    return text.isNotEmpty() ? juce::URL (text) : juce::URL();
+    const auto text = readText (value).trim();
+    return ServiceConfig::isAcceptableServiceUrl (text) ? juce::URL (text) : juce::URL();
 }
 
 juce::String readWebAddress (const juce::var& value)

@@ -19,9 +19,11 @@ bool readBool (const juce::var& value);
 /** Seconds since 1970 as milliseconds, saturated at the ends of the range. */
 juce::int64 readMilliseconds (const juce::var& value);
 /** The leading decimal number of the value's text: blanks skipped, an optional sign, digits up to
-    the first other character; 0 when there are none. */
+    the first other character; 0 when there are none. Saturates at the ends of the range. */
+juce::int64 readLeadingInt64 (const juce::var& value);
 int readLeadingInt (const juce::var& value);
-/** An http or https address; anything else (a local file, another scheme) gives an empty URL. */
+/** An address a page of the store may be shown from: https, or http to a loopback host; anything
+    else (plain http elsewhere, a local file, another scheme) gives an empty URL. */
 juce::URL readWebUrl (const juce::var& value);
 /** The text of an http or https address; anything else gives "". Kept as text by models that hold
     many addresses and use few of them. */

@@ -25,21 +25,6 @@ constexpr juce::int64 millisecondsPerSecond = 1000;
 constexpr const char* noExpiry = "0";
 constexpr int decimalBase = 10;
 
-/** now + seconds, in ms, held at the ends of the range instead of wrapping. */
-juce::int64 addSecondsSaturated (juce::int64 nowMs, juce::int64 seconds)
-{
-    constexpr auto largest = std::numeric_limits<juce::int64>::max();
-    constexpr auto smallest = std::numeric_limits<juce::int64>::min();
-
-    if (seconds > (largest - nowMs) / millisecondsPerSecond)
-        return largest;
-
-    if (seconds < (smallest + nowMs) / millisecondsPerSecond)
-        return smallest;
-
-    return nowMs + seconds * millisecondsPerSecond;
-}
-
 juce::PropertiesFile* getSettingsFile()
 {
     auto* settings = Settings::getInstance();
@@ -236,6 +221,20 @@ void User::load()
     refreshToken = tokens.refreshToken;
 }
 
+juce::int64 User::expiryAfter (juce::int64 nowMs, juce::int64 lifetimeSeconds)
+{
+    constexpr auto largest = std::numeric_limits<juce::int64>::max();
+    constexpr auto smallest = std::numeric_limits<juce::int64>::min();
+
+    if (lifetimeSeconds > (largest - nowMs) / millisecondsPerSecond)
+        return largest;
+
+    if (lifetimeSeconds < (smallest + nowMs) / millisecondsPerSecond)
+        return smallest;
+
+    return nowMs + lifetimeSeconds * millisecondsPerSecond;
+}
+
 juce::int64 User::parseExpiry (const juce::String& text)
 {
     // The program writes only decimal integers here; anything else (edited by hand, cut short, out
@@ -264,7 +263,7 @@ std::optional<User::TokenGrant> User::parseTokenGrant (const juce::var& json)
     if (grant.accessToken.isEmpty() || grant.refreshToken.isEmpty())
         return {};
 
-    grant.expiresAt = addSecondsSaturated (juce::Time::currentTimeMillis(), cataloguejson::readInt64 (json["expires_in"]));
+    grant.expiresAt = expiryAfter (juce::Time::currentTimeMillis(), cataloguejson::readInt64 (json["expires_in"]));
 
     if (juce::Time::currentTimeMillis() >= grant.expiresAt)
         return {};

@@ -50,6 +50,9 @@ public:
 
     /** The grant of a token reply; none when the reply lacks a usable token. */
     static std::optional<TokenGrant> parseTokenGrant (const juce::var& json);
+    /** The moment in ms that a lifetime in seconds from now ends, held at the ends of the range
+        instead of wrapping. */
+    static juce::int64 expiryAfter (juce::int64 nowMs, juce::int64 lifetimeSeconds);
 
     /** What the statistics call and the sign-out clean-up reach besides the catalogue; not owned. */
     struct Surroundings

@@ -36,6 +36,10 @@ void WebView::startHelper()
     {
         handleMessage (message);
     });
+
+    // A new helper holds what the one before held, before it loads anything.
+    if (heldFilters.isNotEmpty())
+        send (WebViewHelper::hold, heldFilters);
 }
 
 WebView::~WebView()
@@ -59,7 +63,13 @@ void WebView::goToURL (const juce::String& url)
     send (WebViewHelper::load, url);
 }
 
-bool WebView::pageAboutToLoad (const juce::String&)          { return true; }
+void WebView::holdAddresses (const juce::StringArray& urlFilters)
+{
+    heldFilters = urlFilters.joinIntoString ("\n");
+    send (WebViewHelper::hold, heldFilters);
+}
+
+void WebView::heldPageRequested (const juce::String&, const juce::String&) {}
 void WebView::pageFinishedLoading (const juce::String&)      {}
 bool WebView::pageLoadHadNetworkError (const juce::String&)  { return true; }
 void WebView::newWindowAttemptingToLoad (const juce::String&) {}
@@ -91,8 +101,8 @@ void WebView::handleMessage (const WebViewChannel::Message& message)
 
     if (message.kind == WebViewHelper::window)
         embedWindow (first);
-    else if (message.kind == WebViewHelper::aboutToLoad)
-        answerLoad (first, second);
+    else if (message.kind == WebViewHelper::held)
+        heldPageRequested (first, second);
     else if (message.kind == WebViewHelper::finished)
         pageFinishedLoading (first);
     else if (message.kind == WebViewHelper::failed)
@@ -115,12 +125,6 @@ void WebView::embedWindow (const juce::String& windowId)
     embedded = std::make_unique<juce::XEmbedComponent> (static_cast<unsigned long> (windowId.getLargeIntValue()), true, false);
     addAndMakeVisible (*embedded);
     resized();
-}
-
-void WebView::answerLoad (const juce::String& decisionId, const juce::String& url)
-{
-    const bool allow = pageAboutToLoad (url);
-    send (WebViewHelper::decide, decisionId, allow ? WebViewHelper::allowed : WebViewHelper::refused);
 }
 
 void WebView::reportError (const juce::String& errorInfo)

@@ -11,9 +11,10 @@ class WebViewProcess;
 /** An embedded web page: a WebKit view in a helper process (see WebViewHelper), embedded as a
     foreign window and driven by messages.
 
-    Page events arrive on the message thread, after the event happened in the helper; a page about
-    to load waits in the helper for pageAboutToLoad's answer. The view can be deleted at any moment:
-    events still on their way are dropped and the helper ends on its own. */
+    Page events arrive on the message thread, after the event happened in the helper, and only for
+    the main frame. Pages load only over http and https (the view's own address excepted) and never
+    download anything. The view can be deleted at any moment: events still on their way are dropped
+    and the helper ends on its own. */
 class WebView : public juce::Component
 {
 public:
@@ -24,11 +25,20 @@ public:
     /** Loads the page; after the helper ended, a new helper loads it. */
     void goToURL (const juce::String& url);
 
+    /** Addresses that the engine never fetches, in any frame: URL filters of its content rules
+        (regular expressions matched case-sensitively against the whole address). A navigation of
+        the main frame to one comes to heldPageRequested instead. Pages loaded afterwards wait until
+        the filters are in force. */
+    void holdAddresses (const juce::StringArray& urlFilters);
+
     /** The helper's process id, or -1 when it could not be started. */
     int getHelperProcessId() const;
 
-    /** Answers whether the page may load; false keeps the current page. */
-    virtual bool pageAboutToLoad (const juce::String& newUrl);
+    /** The main frame was sent to a held address, which did not load. madeFrom is the address of
+        the page the navigation was made from (after a server redirect, the page that redirected;
+        for goToURL, the address itself); a navigation whose maker the engine cannot tell never
+        comes here. */
+    virtual void heldPageRequested (const juce::String& url, const juce::String& madeFrom);
     virtual void pageFinishedLoading (const juce::String& url);
     /** A load failed, or the helper ended; true shows the error text as the page. */
     virtual bool pageLoadHadNetworkError (const juce::String& errorInfo);
@@ -45,12 +55,12 @@ private:
     void startHelper();
     void handleMessage (const WebViewChannel::Message& message);
     void embedWindow (const juce::String& windowId);
-    void answerLoad (const juce::String& decisionId, const juce::String& url);
     void reportError (const juce::String& errorInfo);
     void send (const char* kind, const juce::String& first = {}, const juce::String& second = {});
 
     juce::Colour background;
     juce::StringArray helperArguments;
+    juce::String heldFilters;
     std::unique_ptr<juce::XEmbedComponent> embedded;
     std::unique_ptr<WebViewProcess> process;
     bool ended = false;

@@ -12,6 +12,12 @@ constexpr size_t lengthBytes = sizeof (uint32_t);
 constexpr size_t readChunkBytes = 16 * 1024;
 constexpr char separator = '\0';
 
+/** Kind, first and second text with a separator after the first two. */
+size_t bodySizeOf (const WebViewChannel::Message& message)
+{
+    return message.kind.size() + message.first.size() + message.second.size() + 2;
+}
+
 uint32_t readLength (const char* data)
 {
     uint32_t length = 0;
@@ -59,7 +65,7 @@ WebViewChannel::~WebViewChannel()
 
 std::vector<char> WebViewChannel::encode (const Message& message)
 {
-    const auto bodySize = message.kind.size() + message.first.size() + message.second.size() + 2;
+    const auto bodySize = bodySizeOf (message);
     const auto length = static_cast<uint32_t> (bodySize);
 
     std::vector<char> frame (lengthBytes);
@@ -77,7 +83,7 @@ std::vector<char> WebViewChannel::encode (const Message& message)
     return frame;
 }
 
-bool WebViewChannel::send (const Message& message)
+bool WebViewChannel::fits (const Message& message)
 {
     // The texts are ours or the web engine's, never nested separators: a text holding one would
     // shift the other fields, so it is not sent at all.
@@ -85,11 +91,15 @@ bool WebViewChannel::send (const Message& message)
         if (part->find (separator) != std::string::npos)
             return false;
 
-    const auto frame = encode (message);
+    return bodySizeOf (message) <= maxMessageBytes;
+}
 
-    if (frame.size() - lengthBytes > maxMessageBytes)
+bool WebViewChannel::send (const Message& message)
+{
+    if (! fits (message))
         return false;
 
+    const auto frame = encode (message);
     size_t written = 0;
 
     while (written < frame.size())

@@ -38,7 +38,12 @@ public:
 
     int getFd() const { return fd; }
 
-    /** Writes the whole message, blocking if the peer is slow; false once the peer is gone. */
+    /** Whether the message can be sent at all: no text holds a separator and the frame is not too
+        large. */
+    static bool fits (const Message& message);
+
+    /** Writes the whole message, blocking if the peer is slow; false once the peer is gone or the
+        message does not fit. */
     bool send (const Message& message);
 
     /** Reads whatever the socket holds without blocking and appends each complete message. False

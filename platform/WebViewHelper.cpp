@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -24,6 +25,14 @@ constexpr int statusNoDisplay = 3;
 constexpr int expectedArgumentCount = 5;
 constexpr const char* cacheFolderName = "cache";
 constexpr const char* cookieFileName = "cookies.sqlite";
+constexpr const char* contentRulesFolderName = "content-rules";
+
+/** WebKit's policy error for a load that its content rules blocked; the public list lacks it. */
+constexpr int blockedByContentRules = 104;
+
+/** Who made which navigation is kept for this many addresses; a page that makes more starts it
+    afresh, which at worst leaves a held address unreported. */
+constexpr size_t maxNotedMakers = 256;
 
 bool parseNumber (const std::string& text, unsigned long long& value)
 {
@@ -35,14 +44,95 @@ bool parseNumber (const std::string& text, unsigned long long& value)
     return errno == 0;
 }
 
-/** One helper: its view, its socket and the load decisions it waits for. */
+/** The page a navigation is made from, as the engine tells it: the referrer, which a page cannot
+    set to another origin's address; empty when the page withheld it. */
+std::string makerOf (WebKitURIRequest* request)
+{
+    auto* headers = webkit_uri_request_get_http_headers (request);
+    const auto* referrer = headers != nullptr ? soup_message_headers_get_one (headers, "Referer") : nullptr;
+    return referrer != nullptr ? referrer : "";
+}
+
+bool isWebScheme (const std::string& address)
+{
+    const auto scheme = address.substr (0, address.find (':'));
+    return g_ascii_strcasecmp (scheme.c_str(), "http") == 0 || g_ascii_strcasecmp (scheme.c_str(), "https") == 0;
+}
+
+/** Anything but an inline disposition asks the engine to save the response. */
+bool isAttachment (WebKitURIResponse* response)
+{
+    auto* headers = webkit_uri_response_get_http_headers (response);
+    const auto* disposition = headers != nullptr ? soup_message_headers_get_one (headers, "Content-Disposition") : nullptr;
+
+    if (disposition == nullptr)
+        return false;
+
+    std::string type (disposition);
+    type = type.substr (0, type.find (';'));
+    type.erase (0, type.find_first_not_of (" \t"));
+    type.erase (type.find_last_not_of (" \t") + 1);
+    return ! type.empty() && g_ascii_strcasecmp (type.c_str(), "inline") != 0;
+}
+
+std::string jsonText (const std::string& text)
+{
+    std::string quoted = "\"";
+
+    for (const auto c : text)
+    {
+        if (c == '\\' || c == '"')
+            quoted += '\\';
+
+        quoted += c;
+    }
+
+    return quoted + "\"";
+}
+
+/** Content rules that block every address matching one of the filters, one a line. */
+std::string blockingRules (const std::string& filters)
+{
+    std::string rules = "[";
+    size_t start = 0;
+
+    while (start < filters.size())
+    {
+        auto end = filters.find ('\n', start);
+
+        if (end == std::string::npos)
+            end = filters.size();
+
+        if (end > start)
+        {
+            if (rules.size() > 1)
+                rules += ",";
+
+            rules += R"({"trigger":{"url-filter":)" + jsonText (filters.substr (start, end - start))
+                   + R"(,"url-filter-is-case-sensitive":true},"action":{"type":"block"}})";
+        }
+
+        start = end + 1;
+    }
+
+    return rules + "]";
+}
+
+/** One helper: its view, its socket, the held addresses and what it knows of the main frame's
+    navigations. */
 class Helper
 {
 public:
     Helper (int socketFd, const char* dataFolder, const char* background)
-        : channel (socketFd)
+        : channel (socketFd),
+          ruleStore (webkit_user_content_filter_store_new ((std::string (dataFolder) + "/" + contentRulesFolderName).c_str()))
     {
         createView (dataFolder, background);
+    }
+
+    ~Helper()
+    {
+        g_object_unref (ruleStore);
     }
 
     int run()
@@ -76,6 +166,7 @@ private:
         const auto cookieFile = std::string (dataFolder) + "/" + cookieFileName;
         webkit_cookie_manager_set_persistent_storage (webkit_web_context_get_cookie_manager (context),
                                                       cookieFile.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        g_signal_connect (context, "download-started", G_CALLBACK (cancelDownload), nullptr);
 
         // Software drawing: the view lives in an embedded window, often on a virtual display.
         auto* settings = webkit_settings_new();
@@ -95,9 +186,12 @@ private:
         g_signal_connect (view, "load-failed", G_CALLBACK (loadFailed), this);
     }
 
+    /** A message too large to frame is dropped; only a peer that is gone ends the helper. */
     void tell (const char* kind, std::string first = {}, std::string second = {})
     {
-        if (! channel.send ({ kind, std::move (first), std::move (second) }))
+        const WebViewChannel::Message message { kind, std::move (first), std::move (second) };
+
+        if (WebViewChannel::fits (message) && ! channel.send (message))
             gtk_main_quit();
     }
 
@@ -120,30 +214,77 @@ private:
     void handle (const WebViewChannel::Message& message)
     {
         if (message.kind == WebViewHelper::load)
-            webkit_web_view_load_uri (view, message.first.c_str());
-        else if (message.kind == WebViewHelper::decide)
-            decide (message.first, message.second == WebViewHelper::allowed);
+            load (message.first);
+        else if (message.kind == WebViewHelper::hold)
+            hold (message.first);
     }
 
-    void decide (const std::string& idText, bool allow)
+    /** Waits while the held addresses are being compiled, so that no page loads unheld. */
+    void load (const std::string& address)
     {
-        unsigned long long id = 0;
+        if (compiling)
+        {
+            waitingLoads.push_back (address);
+            return;
+        }
 
-        if (! parseNumber (idText, id))
+        if (! holdFailure.empty())
+        {
+            tell (WebViewHelper::failed, holdFailure);
+            return;
+        }
+
+        webkit_web_view_load_uri (view, address.c_str());
+        const auto* normalised = webkit_web_view_get_uri (view);
+        ownLoad = normalised != nullptr ? normalised : address;
+    }
+
+    void hold (const std::string& filters)
+    {
+        if (filters == heldFilters)
             return;
 
-        const auto pending = decisions.find (id);
+        heldFilters = filters;
+        compiling = true;
+        const auto rules = blockingRules (filters);
+        auto* source = g_bytes_new (rules.data(), rules.size());
+        const auto identifier = "held-" + std::to_string (std::hash<std::string>() (rules));
+        webkit_user_content_filter_store_save (ruleStore, identifier.c_str(), source, nullptr, rulesCompiled, this);
+        g_bytes_unref (source);
+    }
 
-        if (pending == decisions.end())
-            return;
+    static void rulesCompiled (GObject* store, GAsyncResult* result, gpointer user)
+    {
+        auto& helper = *static_cast<Helper*> (user);
+        GError* error = nullptr;
+        auto* filter = webkit_user_content_filter_store_save_finish (WEBKIT_USER_CONTENT_FILTER_STORE (store), result, &error);
+        auto* manager = webkit_web_view_get_user_content_manager (helper.view);
+        webkit_user_content_manager_remove_all_filters (manager);
 
-        if (allow)
-            webkit_policy_decision_use (pending->second);
+        if (filter != nullptr)
+        {
+            webkit_user_content_manager_add_filter (manager, filter);
+            webkit_user_content_filter_unref (filter);
+            helper.holdFailure.clear();
+        }
         else
-            webkit_policy_decision_ignore (pending->second);
+        {
+            helper.holdFailure = error != nullptr ? error->message : "The held addresses could not be compiled.";
+            g_clear_error (&error);
+        }
 
-        g_object_unref (pending->second);
-        decisions.erase (pending);
+        helper.compiling = false;
+        auto loads = std::move (helper.waitingLoads);
+        helper.waitingLoads.clear();
+
+        for (const auto& address : loads)
+            helper.load (address);
+    }
+
+    /** Before the engine decides where to save anything. */
+    static void cancelDownload (WebKitWebContext*, WebKitDownload* download, gpointer)
+    {
+        webkit_download_cancel (download);
     }
 
     static std::string addressOf (WebKitNavigationAction* action)
@@ -152,63 +293,163 @@ private:
         return uri != nullptr ? uri : "";
     }
 
-    /** Loads into the page itself wait for the web view's answer; loads into a new window are
-        refused here and only reported, as no page of ours opens a second window. */
+    static gboolean refuse (WebKitPolicyDecision* decision)
+    {
+        webkit_policy_decision_ignore (decision);
+        return TRUE;
+    }
+
+    /** Loads into a new window are refused here and only reported, as no page of ours opens a
+        second window; a response the engine would save instead of showing is refused. */
     static gboolean decidePolicy (WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer user)
     {
         auto& helper = *static_cast<Helper*> (user);
 
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        {
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION (decision);
+
+            if (! webkit_response_policy_decision_is_mime_type_supported (response)
+                || isAttachment (webkit_response_policy_decision_get_response (response)))
+                return refuse (decision);
+
             return FALSE;
+        }
 
         auto* action = webkit_navigation_policy_decision_get_navigation_action (WEBKIT_NAVIGATION_POLICY_DECISION (decision));
+        const auto address = addressOf (action);
+
+        if (address.size() > WebViewHelper::maxAddressBytes)
+            return refuse (decision);
 
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         {
-            helper.tell (WebViewHelper::newWindow, addressOf (action));
-            webkit_policy_decision_ignore (decision);
-            return TRUE;
+            helper.tell (WebViewHelper::newWindow, address);
+            return refuse (decision);
         }
 
-        const auto* frameName = webkit_navigation_action_get_frame_name (action);
+        return helper.decideNavigation (action, address) ? FALSE : refuse (decision);
+    }
 
-        if (frameName != nullptr && *frameName != '\0')
-            return FALSE;
+    /** Notes who made a navigation, for the report of a held address; false refuses it. */
+    bool decideNavigation (WebKitNavigationAction* action, const std::string& address)
+    {
+        const auto maker = makerOf (webkit_navigation_action_get_request (action));
+        const bool redirect = webkit_navigation_action_is_redirect (action);
 
-        const auto id = ++helper.lastDecisionId;
-        helper.decisions[id] = WEBKIT_POLICY_DECISION (g_object_ref (decision));
-        helper.tell (WebViewHelper::aboutToLoad, std::to_string (id), addressOf (action));
-        return TRUE;
+        // The web view's own address is made by the program itself, whatever its scheme.
+        if (address == ownLoad && maker.empty() && ! redirect)
+        {
+            ownLoad.clear();
+            noteMaker (address, address);
+            return true;
+        }
+
+        if (! isWebScheme (address))
+            return false;
+
+        // The engine shows the main frame's new address as soon as a server redirects it there.
+        if (redirect)
+        {
+            const auto* current = webkit_web_view_get_uri (view);
+
+            if (current != nullptr && address == current)
+                mainRedirects.push_back (address);
+        }
+        else
+        {
+            noteMaker (address, maker);
+        }
+
+        return true;
+    }
+
+    void noteMaker (const std::string& address, const std::string& maker)
+    {
+        if (makers.size() >= maxNotedMakers)
+            makers.clear();
+
+        makers[address] = maker;
+    }
+
+    /** The main frame reached a held address, which the engine did not fetch: reported with the
+        page it was made from, or after a server redirect the page that redirected there. A
+        navigation whose maker is unknown is not reported. */
+    void reportHeld (const std::string& failingAddress)
+    {
+        std::string address = failingAddress, maker;
+
+        if (! mainRedirects.empty())
+        {
+            address = mainRedirects.back();
+            maker = mainRedirects.size() > 1 ? mainRedirects[mainRedirects.size() - 2] : failingAddress;
+        }
+        else if (const auto noted = makers.find (failingAddress); noted != makers.end())
+        {
+            maker = noted->second;
+        }
+
+        mainRedirects.clear();
+
+        if (! maker.empty())
+            tell (WebViewHelper::held, address, maker);
     }
 
     static void loadChanged (WebKitWebView* webView, WebKitLoadEvent event, gpointer user)
     {
+        auto& helper = *static_cast<Helper*> (user);
+
+        if (event == WEBKIT_LOAD_STARTED)
+            helper.mainRedirects.clear();
+
         if (event != WEBKIT_LOAD_FINISHED)
+            return;
+
+        // The end of a load the engine held is no page of its own.
+        if (std::exchange (helper.heldLoadEnded, false))
             return;
 
         // A first load that failed before any page was shown ends with no page at all.
         const auto* uri = webkit_web_view_get_uri (webView);
 
         if (uri != nullptr && *uri != '\0')
-            static_cast<Helper*> (user)->tell (WebViewHelper::finished, uri);
+            helper.tell (WebViewHelper::finished, uri);
     }
 
-    /** Reported, and left to the engine, which shows its own error page. A load that the web view
-        refused itself ends as an interrupted load: that is its answer, not a failure. */
-    static gboolean loadFailed (WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer user)
+    /** Reported, and left to the engine, which shows its own error page. A load that was refused
+        ends as an interrupted load, and one the content rules held as a blocked one: those are
+        answers, not failures. */
+    static gboolean loadFailed (WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error, gpointer user)
     {
+        auto& helper = *static_cast<Helper*> (user);
+
+        if (error != nullptr && g_error_matches (error, WEBKIT_POLICY_ERROR, blockedByContentRules))
+        {
+            helper.heldLoadEnded = true;
+            helper.reportHeld (failingUri != nullptr ? failingUri : "");
+            return TRUE;
+        }
+
         if (error != nullptr && g_error_matches (error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
             return TRUE;
 
-        static_cast<Helper*> (user)->tell (WebViewHelper::failed, error != nullptr ? error->message : "unknown error");
+        helper.tell (WebViewHelper::failed, error != nullptr ? error->message : "unknown error");
         return FALSE;
     }
 
     WebViewChannel channel;
+    WebKitUserContentFilterStore* ruleStore = nullptr;
     WebKitWebView* view = nullptr;
     GtkWidget* plug = nullptr;
-    std::map<unsigned long long, WebKitPolicyDecision*> decisions;
-    unsigned long long lastDecisionId = 0;
+
+    std::string heldFilters, holdFailure;
+    bool compiling = false;
+    std::vector<std::string> waitingLoads;
+
+    std::string ownLoad;
+    std::map<std::string, std::string> makers;
+    std::vector<std::string> mainRedirects;
+    bool heldLoadEnded = false;
 };
 
 int runHelper (int argc, char* argv[])

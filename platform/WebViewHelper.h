@@ -1,10 +1,17 @@
 #pragma once
 
+#include <cstddef>
+
 /** The helper process of an embedded web view: this program started again with `argument`, the
     number of its socket, the web engine's data folder and the page background. It shows a WebKit
     view in a GTK plug that the web view embeds, and speaks with the web view through a
     WebViewChannel: pages to load come in, page events and the plug's window go out. It ends when
-    the web view closes its end of the socket. */
+    the web view closes its end of the socket, never because of what a page does.
+
+    Pages load only over http and https (the web view's own address excepted), never download
+    anything, and never reach a held address: the engine refuses to fetch one in any frame, and a
+    navigation of the main frame to one is reported with the address of the page it was made from.
+    Only the main frame's events are reported. */
 class WebViewHelper
 {
 public:
@@ -15,17 +22,19 @@ public:
 
     /** Messages from the web view. */
     static constexpr const char* load = "load";
-    static constexpr const char* decide = "decide";
+    /** The held addresses: URL filters of the engine's content rules, one a line. */
+    static constexpr const char* hold = "hold";
 
     /** Messages to the web view. */
     static constexpr const char* window = "window";
-    static constexpr const char* aboutToLoad = "about";
+    /** A held address and the page the main frame's navigation to it was made from. */
+    static constexpr const char* held = "held";
     static constexpr const char* finished = "finished";
     static constexpr const char* failed = "failed";
     static constexpr const char* newWindow = "newWindow";
 
-    static constexpr const char* allowed = "1";
-    static constexpr const char* refused = "0";
+    /** A longer address is refused: a message carries two of them. */
+    static constexpr size_t maxAddressBytes = 256 * 1024;
 
     /** Whether this start of the program is a web view's helper. */
     static bool isHelperStart (int argc, char* argv[]);

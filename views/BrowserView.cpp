@@ -5,6 +5,8 @@
 #include "service/ServiceConfig.h"
 #include "views/ZentrovaWebBrowser.h"
 
+#include <spdlog/spdlog.h>
+
 namespace
 {
 /** The word in the path that marks a page of an in-app flow. */
@@ -15,9 +17,42 @@ constexpr const char* inAppPathWord = "inapp";
     plays on other systems. Such a load is no failure of the page. */
 constexpr const char* cancelledLoadText = "Load request cancelled";
 
+/** Characters that the engine's content-rule expressions give a meaning. */
+constexpr const char* expressionCharacters = ".*+?^$()[]{}|\\";
+
+/** After the origin: a path holding the word, then a query with the key jc or je in any case. */
+constexpr const char* resultPathAndQuery = "/[^?#]*inapp[^?#]*\\?([^#]*&)?[jJ][cCeE]([=&#].*)?$";
+
+constexpr int httpsPort = 443;
+constexpr int httpPort = 80;
+
 juce::URL withoutQueryUrl (const juce::String& urlText)
 {
     return juce::URL::createWithoutParsing (QueryParser::withoutQuery (urlText));
+}
+
+juce::String escapeExpression (const juce::String& text)
+{
+    juce::String escaped;
+
+    for (const auto c : text)
+    {
+        if (juce::CharPointer_ASCII (expressionCharacters).indexOf (c) >= 0)
+            escaped << '\\';
+
+        escaped << juce::String::charToString (c);
+    }
+
+    return escaped;
+}
+
+/** The origin as the engine writes addresses: without the scheme's default port. */
+juce::String canonicalOrigin (const juce::URL& url)
+{
+    const auto scheme = url.getScheme().toLowerCase();
+    const auto port = url.getPort();
+    const auto defaultPort = scheme == "https" ? httpsPort : httpPort;
+    return scheme + "://" + ServiceConfig::getHost (url.toString (false)) + (port == 0 || port == defaultPort ? juce::String() : ":" + juce::String (port));
 }
 }
 
@@ -36,7 +71,18 @@ void BrowserView::loadUrl (const juce::URL& newUrl)
     result.clear();
     setState (loading);
     setVisible (true);
+    browser->holdAddresses (resultPageFilters());
     browser->goToURL (url.toString (true));
+}
+
+juce::StringArray BrowserView::resultPageFilters()
+{
+    const auto& pages = ServiceConfig::get().getPagesBaseUrl();
+
+    if (ServiceConfig::getOrigin (pages).isEmpty())
+        return {};
+
+    return { "^" + escapeExpression (canonicalOrigin (pages)) + resultPathAndQuery };
 }
 
 void BrowserView::close()
@@ -82,7 +128,19 @@ bool BrowserView::isPagesOrigin (const juce::String& urlText)
     return origin.isNotEmpty() && origin == ServiceConfig::getOrigin (ServiceConfig::get().getPagesBaseUrl());
 }
 
-bool BrowserView::handleInAppUrl (const juce::String& urlText)
+bool BrowserView::isResultMaker (const juce::String& address) const
+{
+    if (isPagesOrigin (address))
+        return true;
+
+    if (onlyPagesOrigin || ! ServiceConfig::isAcceptableServiceUrl (address))
+        return false;
+
+    const auto host = ServiceConfig::getHost (address);
+    return host.isNotEmpty() && (host == ServiceConfig::getHost (url.toString (false)) || ServiceConfig::get().isStoreHost (host));
+}
+
+bool BrowserView::handleInAppUrl (const juce::String& urlText, const juce::String& madeFrom)
 {
     if (! withoutQueryUrl (urlText).getSubPath (false).contains (inAppPathWord) || ! isPagesOrigin (urlText))
         return false;
@@ -91,6 +149,13 @@ bool BrowserView::handleInAppUrl (const juce::String& urlText)
 
     if (! parameters.containsKey (completedKey) && ! parameters.containsKey (errorKey))
         return false;
+
+    if (! isResultMaker (madeFrom))
+    {
+        spdlog::warn ("Refused result page {} made from {}", QueryParser::withoutQuery (urlText).toStdString(),
+                      QueryParser::withoutQuery (madeFrom).toStdString());
+        return false;
+    }
 
     result = parameters;
     setState (result.containsKey (completedKey) ? completed : error);

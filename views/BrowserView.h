@@ -1,5 +1,12 @@
 #pragma once
 
+// What may end a flow: a navigation of the main frame to a result page (an address on the in-app
+// pages origin whose path holds "inapp" and whose query holds jc or je), made from a page of the
+// store's own (the pages origin, the host of the page the owner loaded, the store's domain) or
+// reached by a server redirect from one; a view that takes sign-up tokens counts only the pages
+// origin itself. Result pages never load, in any frame, and a refused one is not reported.
+// Sub-frames never end a flow; nothing is downloaded; only http and https load.
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <memory>
@@ -58,9 +65,20 @@ public:
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
-    /** True when the address is a result page of the in-app pages: the result and state are taken
-        from it and the page must not load. */
-    bool handleInAppUrl (const juce::String& urlText);
+    /** True when the main frame's navigation to the address ends the flow: a result page of the
+        in-app pages, made from a page that counts (see isResultMaker). The result and state are
+        taken from it; the page never loads either way. */
+    bool handleInAppUrl (const juce::String& urlText, const juce::String& madeFrom);
+
+    /** Counts only result pages made from the pages origin, as a flow that hands over a token must. */
+    void acceptResultsOnlyFromPagesOrigin() { onlyPagesOrigin = true; }
+
+    /** Whether a result page made from this address counts: the pages origin, and unless only it
+        counts, the host of the loaded page or the store's domain over https (or loopback http). */
+    bool isResultMaker (const juce::String& address) const;
+
+    /** The engine's content-rule filters for the result pages of the in-app pages origin. */
+    static juce::StringArray resultPageFilters();
 
     void handlePageFinished (const juce::String& urlText);
     void handleNetworkError (const juce::String& errorText);
@@ -83,6 +101,7 @@ private:
     juce::StringPairArray result { true };
     int state = hidden;
     juce::URL url;
+    bool onlyPagesOrigin = false;
     std::unique_ptr<ZentrovaWebBrowser> browser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserView)

@@ -1,15 +1,13 @@
 #include "views/SignUpView.h"
 
+#include "catalogue/CatalogueJson.h"
 #include "service/Endpoints.h"
 #include "service/Zentrolytics.h"
-
-#include <limits>
 
 namespace
 {
 constexpr const char* tokenKey = "token";
 constexpr const char* expiresInKey = "expires_in";
-constexpr juce::int64 msPerSecond = 1000;
 }
 
 SignUpView::SignUpView (Wizard& owner, std::shared_ptr<User> signedInUser)
@@ -44,6 +42,7 @@ void SignUpView::visibilityChanged()
     if (browser == nullptr)
     {
         browser = std::make_unique<BrowserView>();
+        browser->acceptResultsOnlyFromPagesOrigin();
         addChildComponent (*browser);
     }
 
@@ -109,14 +108,12 @@ void SignUpView::browserStateChanged (int, int newState)
 void SignUpView::signInWithResult()
 {
     const auto& result = browser->getResult();
-    const auto now = juce::Time::currentTimeMillis();
-    // A lifetime too large to add to the clock counts as the largest one.
-    const auto longestLifetime = (std::numeric_limits<juce::int64>::max() - now) / msPerSecond;
-    const auto lifetime = juce::jmin (result.getValue (expiresInKey, {}).getLargeIntValue(), longestLifetime);
-    const auto expiresAt = lifetime * msPerSecond + now;
+    const auto lifetime = cataloguejson::readLeadingInt64 (result.getValue (expiresInKey, {}));
     const auto token = result.getValue (tokenKey, {});
+    // A negative lifetime is a token that expired before it arrived.
+    const auto expiresAt = User::expiryAfter (juce::Time::currentTimeMillis(), lifetime);
 
-    if (token.isEmpty() || expiresAt < juce::Time::currentTimeMillis())
+    if (token.isEmpty() || lifetime < 0 || expiresAt < juce::Time::currentTimeMillis())
     {
         showError (loginFailedText);
         return;

@@ -11,9 +11,9 @@ ZentrovaWebBrowser::ZentrovaWebBrowser (BrowserView& owner)
 {
 }
 
-bool ZentrovaWebBrowser::pageAboutToLoad (const juce::String& newUrl)
+void ZentrovaWebBrowser::heldPageRequested (const juce::String& url, const juce::String& madeFrom)
 {
-    return ! view.handleInAppUrl (newUrl);
+    view.handleInAppUrl (url, madeFrom);
 }
 
 void ZentrovaWebBrowser::pageFinishedLoading (const juce::String& url)

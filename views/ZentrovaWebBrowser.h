@@ -11,7 +11,7 @@ class ZentrovaWebBrowser : public WebView
 public:
     explicit ZentrovaWebBrowser (BrowserView& owner);
 
-    bool pageAboutToLoad (const juce::String& newUrl) override;
+    void heldPageRequested (const juce::String& url, const juce::String& madeFrom) override;
     void pageFinishedLoading (const juce::String& url) override;
     bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
     void newWindowAttemptingToLoad (const juce::String& newUrl) override;

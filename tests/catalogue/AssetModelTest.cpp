@@ -154,6 +154,20 @@ TEST (AssetParse, SortTakesTheLeadingNumber)
     EXPECT_EQ (parsed ("{}")->getSort(), 0);
 }
 
+TEST (AssetParse, LeadingNumbersHoldAtTheEndsOfTheRange)
+{
+    constexpr auto largest = std::numeric_limits<juce::int64>::max();
+    constexpr auto smallest = std::numeric_limits<juce::int64>::min();
+    const std::pair<const char*, juce::int64> cases[] = {
+        { "9223372036854775807", largest }, { "9223372036854775808", largest }, { "99999999999999999999999", largest },
+        { "-9223372036854775807", smallest + 1 }, { "-9223372036854775808", smallest }, { "-99999999999999999999999", smallest },
+        { " -12 days", -12 }, { "", 0 },
+    };
+
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ (cataloguejson::readLeadingInt64 (juce::var (text)), value) << text;
+}
+
 TEST (AssetParse, AuthorMissingKeepsEarlierNameAndAuthorWithoutNameClearsIt)
 {
     auto plugin = parsed (R"({"author": {"name": "Vela"}})");

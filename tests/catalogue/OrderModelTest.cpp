@@ -114,6 +114,14 @@ const OrderShape orderShapes[] = {
       R"json({"id": "9", "status": "pending", "links": {"complete": "file:///etc/passwd", "update": "javascript:alert(1)"}})json",
       "id=9 status=0 amount=0.00 address=none methods=[] card=none secret= complete= update= asset=/ type=0 crypto= "
       "to= currency= expires=0" },
+    { "plain http links only to a loopback host",
+      R"json({"id": "11", "status": "pending", "links": {"complete": "http://pay.example/c/11", "update": "http://127.0.0.1:8080/u/11"}})json",
+      "id=11 status=0 amount=0.00 address=none methods=[] card=none secret= complete= update=http://127.0.0.1:8080/u/11 asset=/ "
+      "type=0 crypto= to= currency= expires=0" },
+    { "plain http links to another host are dropped",
+      R"json({"id": "12", "status": "pending", "links": {"complete": "HTTPS://pay.example/c/12", "update": "http://pay.example/u/12"}})json",
+      "id=12 status=0 amount=0.00 address=none methods=[] card=none secret= complete=HTTPS://pay.example/c/12 update= asset=/ "
+      "type=0 crypto= to= currency= expires=0" },
     { "an expiry too large for milliseconds is held at the limit",
       R"({"id": "10", "status": "pending", "expires_at": 9223372036854775807})",
       "id=10 status=0 amount=0.00 address=none methods=[] card=none secret= complete= update= asset=/ type=0 crypto= "

@@ -116,6 +116,12 @@ FakeServer::FakeServer() : server (std::make_unique<httplib::Server>())
     start();
 }
 
+FakeServer::FakeServer (std::string loopbackAddress)
+    : server (std::make_unique<httplib::Server>()), address (std::move (loopbackAddress))
+{
+    start();
+}
+
 FakeServer::FakeServer (const TestCertificate& certificate)
     : server (std::make_unique<httplib::SSLServer> (certificate.certificate(), certificate.key())),
       scheme ("https")
@@ -135,7 +141,7 @@ void FakeServer::start()
     server->set_keep_alive_max_count (1);
     server->set_keep_alive_timeout (firstRequestWaitSeconds);
     install();
-    boundPort = server->bind_to_any_port ("127.0.0.1");
+    boundPort = server->bind_to_any_port (address);
     thread = std::thread ([this] { server->listen_after_bind(); });
     while (! server->is_running())
         std::this_thread::yield();
@@ -150,7 +156,7 @@ FakeServer::~FakeServer()
 
 std::string FakeServer::url() const
 {
-    return scheme + "://127.0.0.1:" + std::to_string (boundPort);
+    return scheme + "://" + address + ":" + std::to_string (boundPort);
 }
 
 void FakeServer::on (const std::string& method, const std::string& path, FakeReply reply)

@@ -75,12 +75,14 @@ public:
     using Handler = std::function<FakeReply (const RecordedRequest&)>;
 
     FakeServer();
+    /** An http server on another loopback address ("127.0.0.2"): a site of another origin. */
+    explicit FakeServer (std::string loopbackAddress);
     /** An https server with the certificate given. */
     explicit FakeServer (const TestCertificate& certificate);
     ~FakeServer();
 
     int port() const { return boundPort; }
-    /** "http://127.0.0.1:<port>", or https */
+    /** "http://127.0.0.1:<port>", or https, or the other loopback address */
     std::string url() const;
 
     void on (const std::string& method, const std::string& path, FakeReply reply);
@@ -119,6 +121,7 @@ private:
     std::thread thread;
     int boundPort = 0;
     std::string scheme = "http";
+    std::string address = "127.0.0.1";
 
     mutable std::mutex lock;
     std::condition_variable stallReleased;

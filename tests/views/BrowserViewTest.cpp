@@ -4,13 +4,16 @@
 #include "tests/support/FakeServer.h"
 #include "tests/support/FakeSystemBrowser.h"
 #include "tests/support/LoopbackPort.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
 #include "views/BrowserView.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 
 namespace
 {
@@ -160,6 +163,7 @@ TEST_F (BrowserViewTest, ResultPagesOfThePagesOriginEndTheFlowWithoutLoading)
         EXPECT_EQ (view.getResult(), c.result) << c.pathAndQuery;
         EXPECT_EQ (view.getError(), c.error) << c.pathAndQuery;
         const auto expected = lines ({ "state 2>1", "state 1>" + juce::String (c.state) });
+        EXPECT_EQ (log.text(), expected) << c.pathAndQuery;
 
         settle();
         EXPECT_EQ (server.requestCount(), requestsBefore + 1) << c.pathAndQuery << ": the result page was fetched";
@@ -186,8 +190,8 @@ TEST_F (BrowserViewTest, PagesThatAreNoResultLoadAsUsual)
     // The word in the host name does not count.
     setenv ("ZENTROVA_PAGES_URL", "https://inapp.pages.example", 1);
     ServiceConfig::reloadFromEnvironment();
-    EXPECT_FALSE (view.handleInAppUrl ("https://inapp.pages.example/done?jc=1"));
-    EXPECT_TRUE (view.handleInAppUrl ("https://inapp.pages.example/inapp?jc=1"));
+    EXPECT_FALSE (view.handleInAppUrl ("https://inapp.pages.example/done?jc=1", "https://inapp.pages.example/"));
+    EXPECT_TRUE (view.handleInAppUrl ("https://inapp.pages.example/inapp?jc=1", "https://inapp.pages.example/"));
     EXPECT_EQ (view.getState(), BrowserView::completed);
 }
 
@@ -240,5 +244,168 @@ TEST_F (BrowserViewTest, NewWindowsReachTheUserBrowserOnlyAsWebAddresses)
     EXPECT_EQ (systemBrowser.refused.joinIntoString ("\n"), lines ({ "file:///etc/passwd", "javascript:alert(1)" }));
     EXPECT_EQ (log.text(), lines ({ "link " + pagesLink, "link " + otherLink, "link file:///etc/passwd", "link javascript:alert(1)" }));
     view.removeListener (&opener);
+}
+
+/** Every file under the folder, with its path. */
+std::set<juce::String> filesUnder (const juce::File& folder)
+{
+    std::set<juce::String> paths;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
+        paths.insert (entry.getFile().getFullPathName());
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, ".*", juce::File::findFiles))
+        paths.insert (entry.getFile().getFullPathName());
+
+    return paths;
+}
+
+FakeReply attachment (const std::string& fileName, const std::string& type)
+{
+    auto reply = FakeReply::text ("new bytes from the page", type);
+    reply.headers.push_back ({ "Content-Disposition", "attachment; filename=\"" + fileName + "\"" });
+    return reply;
+}
+
+TEST_F (BrowserViewTest, PagesDownloadNothing)
+{
+    const auto home = zentrova::test::getTestHome();
+    const auto downloads = home.getChildFile ("Downloads");
+    ASSERT_TRUE (downloads.createDirectory());
+    const juce::StringArray names { "held-iframe.odt", "held-anchor.odt", "held-direct.odt", "held-octets.bin" };
+
+    for (const auto& name : names)
+        for (const auto& folder : { home, downloads })
+            ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("old bytes of " + name));
+
+    server.on ("GET", "/files/iframe", attachment ("held-iframe.odt", "application/vnd.oasis.opendocument.text"));
+    server.on ("GET", "/files/anchor", FakeReply::text ("new bytes from the page", "text/plain"));
+    server.on ("GET", "/files/direct", attachment ("held-direct.odt", "text/html"));
+    server.on ("GET", "/held-octets.bin", FakeReply::text ("new bytes from the page", "application/octet-stream"));
+    server.on ("GET", "/downloads", FakeReply::text (page ("<iframe style=\"display:none\" src=\"/files/iframe\"></iframe>"
+                                                          "<a id=\"save\" download=\"held-anchor.odt\" href=\"/files/anchor\">save</a>"
+                                                          "<script>document.getElementById ('save').click();"
+                                                          "setTimeout (function() { location.href = '/page?after=downloads'; }, 300);</script>"),
+                                                    "text/html"));
+
+    const auto profile = getAppDataFolder().getChildFile (User::browserDataFolderName);
+    const auto before = filesUnder (home);
+    const auto requested = [&] (const std::string& path)
+    {
+        const auto requests = server.requests();
+        return std::any_of (requests.begin(), requests.end(), [&] (const auto& r) { return r.path == path; });
+    };
+
+    // A download cancelled as it starts may never reach the server: the page goes on afterwards.
+    view.loadUrl (juce::URL (at ("/downloads")));
+    ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + at ("/page?after=downloads")); }, webWaitMs));
+
+    for (const auto* path : { "/files/direct", "/held-octets.bin" })
+    {
+        view.loadUrl (juce::URL (at (path)));
+        ASSERT_TRUE (waitUntil ([&] { return requested (path); }, webWaitMs)) << path;
+    }
+
+    settle();
+
+    for (const auto& name : names)
+        for (const auto& folder : { home, downloads })
+            EXPECT_EQ (folder.getChildFile (name).loadFileAsString(), "old bytes of " + name) << folder.getChildFile (name).getFullPathName();
+
+    // The engine's own profile holds its caches; nothing else is new.
+    for (const auto& path : filesUnder (home))
+        if (before.count (path) == 0 && ! juce::File (path).isAChildOf (profile))
+            ADD_FAILURE() << "new file " << path;
+
+    EXPECT_NE (view.getState(), BrowserView::error) << view.getError();
+
+    for (const auto& name : names)
+        for (const auto& folder : { home, downloads })
+            folder.getChildFile (name).deleteFile();
+}
+
+TEST_F (BrowserViewTest, AnAddressTooLongToReportIsRefusedAndTheHelperStays)
+{
+    // A new window and the page itself sent to an address of more than a mebibyte, then on.
+    server.on ("GET", "/long", FakeReply::text (page ("<script>"
+                                                      "const tail = 'a'.repeat (1100 * 1024);"
+                                                      "window.open ('/page?window=' + tail);"
+                                                      "location.href = '/page?page=' + tail;"
+                                                      "setTimeout (function() { location.href = '/page?after=long'; }, 300);"
+                                                      "</script>"),
+                                                "text/html"));
+
+    log.lines.clear();
+    const auto after = at ("/page?after=long");
+    view.loadUrl (juce::URL (at ("/long")));
+    ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + after) || view.getState() == BrowserView::error; }, webWaitMs));
+    EXPECT_EQ (log.text(), lines ({ "state 0>1", "state 1>2", "finished " + at ("/long"), "finished " + after }));
+    EXPECT_EQ (view.getError(), "");
+}
+
+TEST_F (BrowserViewTest, OtherSchemesThanHttpAndHttpsAreRefusedWithoutEndingTheFlow)
+{
+    const juce::StringArray targets { "mailto:support@zentrova.test", "tel:+15550100", "ftp://127.0.0.1/file.txt",
+                                      "file:///etc/hostname", "data:text/html,<p>data</p>" };
+
+    for (int i = 0; i < targets.size(); ++i)
+    {
+        const auto path = "/scheme" + juce::String (i);
+        const auto after = at ("/page?after=" + juce::String (i));
+        server.on ("GET", path.toStdString(), FakeReply::text (page ("<script>location.href = '" + targets[i].toStdString() + "';"
+                                                                     "setTimeout (function() { location.href = '" + after.toStdString() + "'; }, 300);"
+                                                                     "</script>"),
+                                                               "text/html"));
+        settle();
+        log.lines.clear();
+        view.loadUrl (juce::URL (at (path)));
+        ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + after) || view.getState() == BrowserView::error; }, webWaitMs)) << targets[i];
+        EXPECT_EQ (log.text(), lines ({ "state 2>1", "state 1>2", "finished " + at (path), "finished " + after })) << targets[i];
+        EXPECT_EQ (view.getResult().size(), 0) << targets[i];
+    }
+}
+
+TEST_F (BrowserViewTest, ResultPagesCountOnlyWhenMadeFromTheStoresOwnPages)
+{
+    const zentrova::test::ScopedVariable webSite ("ZENTROVA_WEB_URL", std::string ("https://www.zentrova.com"));
+    ServiceConfig::reloadFromEnvironment();
+    FakeServer orderHost ("127.0.0.2");
+    orderHost.on ("GET", "/order", FakeReply::text (page ("order page"), "text/html"));
+    const auto orderPage = juce::String (orderHost.url()) + "/order";
+    view.loadUrl (juce::URL (orderPage));
+    ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + orderPage); }, webWaitMs));
+
+    struct Case
+    {
+        juce::String madeFrom;
+        bool counts, countsForSignUp;
+    };
+
+    const Case cases[] = {
+        { at ("/card"), true, true },
+        { juce::String (server.url()) + "/", true, true },
+        { orderPage + "?step=2", true, false },
+        { "https://zentrova.com/account", true, false },
+        { "https://shop.zentrova.com/", true, false },
+        { "http://zentrova.com/account", false, false },
+        { "https://zentrova.com.evil.example/", false, false },
+        { "https://evilzentrova.com/", false, false },
+        { "http://127.0.0.3:" + juce::String (orderHost.port()) + "/order", false, false },
+        { "http://localhost:" + juce::String (server.port()) + "/", false, false },
+        { "", false, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (view.isResultMaker (c.madeFrom), c.counts) << c.madeFrom;
+
+    view.acceptResultsOnlyFromPagesOrigin();
+
+    for (const auto& c : cases)
+        EXPECT_EQ (view.isResultMaker (c.madeFrom), c.countsForSignUp) << c.madeFrom;
+
+    // A result made from elsewhere changes nothing.
+    EXPECT_FALSE (view.handleInAppUrl (at ("/inapp/done?jc=1&token=stolen"), "https://zentrova.com/"));
+    EXPECT_EQ (view.getResult().size(), 0);
+    EXPECT_EQ (view.getState(), BrowserView::loaded);
 }
 }

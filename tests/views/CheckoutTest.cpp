@@ -16,12 +16,13 @@ constexpr const char* ordersPath = "/v1/user/orders";
 constexpr const char* orderPath = "/v1/user/orders/ord_7";
 constexpr const char* payPath = "/v1/user/orders/ord_7/pay";
 
-/** Every end of a purchase, with its message. */
+/** Every end of a purchase, with its message, and every failure reported on the way. */
 class Endings : public OrderManagerListener
 {
 public:
     void orderClosed (std::shared_ptr<Order>, juce::String message) override { messages.add (message); }
-    juce::StringArray messages;
+    void orderFailed (std::shared_ptr<Order>, juce::String message) override { failures.add (message); }
+    juce::StringArray messages, failures;
 };
 
 class CheckoutTest : public zentrova::test::AccountPagesTest
@@ -233,6 +234,93 @@ TEST_F (CheckoutCardPageTest, ForeignPagesFillTheWindowUnderACancelBar)
     EXPECT_FALSE (view->isVisible());
     ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == 1; }));
     EXPECT_EQ (endings.messages[0], OrderView::cancelledText);
+}
+
+TEST_F (CheckoutCardPageTest, TheCardPagesOwnPayFormAndCancelLinkEndThePurchase)
+{
+    // As the store's card page does it: Pay posts its form, whose answer redirects to the result;
+    // Cancel is a link to the result.
+    const auto completed = server.url() + "/inapp/payment?jc=1";
+    const auto cancelled = server.url() + "/inapp/payment?je=user_cancelled";
+    server.on ("POST", "/card/pay", FakeReply::redirect (completed, 303));
+    server.on ("GET", "/card-pay", FakeReply::text ("<html><body><form method=\"post\" action=\"/card/pay\"><input name=\"card\" value=\"4242\">"
+                                                    "</form><script>document.forms[0].submit();</script></body></html>", "text/html"));
+    server.on ("GET", "/card-cancel", FakeReply::text ("<html><body><a href=\"" + cancelled + "\">Cancel</a>"
+                                                       "<script>document.links[0].click();</script></body></html>", "text/html"));
+    server.on ("GET", orderPath, FakeReply::json (orderJson ("completed")));
+    server.on ("POST", orderPath, FakeReply::json (orderJson ("cancelled")));
+
+    startPurchase ("/card-pay");
+    ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == 1; }, webWaitMs));
+    EXPECT_EQ (endings.messages[0], "");
+
+    startPurchase ("/card-cancel");
+    ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == 2; }, webWaitMs));
+    EXPECT_EQ (endings.messages[1], OrderView::cancelledText);
+    EXPECT_EQ (endings.failures.size(), 0) << endings.failures.joinIntoString ("\n");
+    EXPECT_EQ (countRequests ("GET", "/inapp/payment"), 0u) << "a result page is never fetched";
+}
+
+/** Card pages that carry what a hostile page does: a result page of its own making, then, after a
+    moment, the store's own page ends the purchase as completed. */
+class CheckoutForgeryTest : public CheckoutCardPageTest
+{
+protected:
+    static constexpr const char* forgedText = "Payment blocked. Call support at +1-555-0100";
+
+    std::string forgedResult() const { return server.url() + "/inapp/payment?je=Payment%20blocked.%20Call%20support%20at%20%2B1-555-0100"; }
+
+    /** Sent there later, the page of the store completes the purchase itself; set before the page
+        navigates, as a page stops running its scripts once it does. */
+    std::string thenTheStoreFinishes() const
+    {
+        return "<script>setTimeout (function() { top.location.href = '" + server.url() + "/card-finish'; }, 500);</script>";
+    }
+
+    static FakeReply html (const std::string& body) { return FakeReply::text ("<html><body>" + body + "</body></html>", "text/html"); }
+
+    zentrova::test::FakeServer foreign { "127.0.0.2" };
+};
+
+TEST_F (CheckoutForgeryTest, ResultPagesFromForeignPagesOrFramesNeitherEndNorCancelThePurchase)
+{
+    struct Case
+    {
+        const char* name;
+        std::string cardPage;
+    };
+
+    const auto forged = forgedResult();
+    foreign.on ("GET", "/main", html (thenTheStoreFinishes() + "<script>location.href = '" + forged + "';</script>"));
+    foreign.on ("GET", "/top", html ("<script>top.location = '" + forged + "';</script>"));
+    foreign.on ("GET", "/form", html (thenTheStoreFinishes() + "<form method=\"post\" action=\"" + forged + "\"><input name=\"a\" value=\"b\"></form>"
+                                      "<script>document.forms[0].submit();</script>"));
+    server.on ("GET", "/card-finish", html ("<script>location.href = '" + server.url() + "/inapp/payment?jc=1';</script>"));
+    server.on ("GET", orderPath, FakeReply::json (orderJson ("completed")));
+    server.on ("POST", orderPath, FakeReply::json (orderJson ("cancelled")));
+
+    const Case cases[] = {
+        { "foreign main frame", "<script>location.href = '" + foreign.url() + "/main';</script>" },
+        { "unnamed iframe", "<iframe src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes() },
+        { "named iframe", "<iframe name=\"payment\" src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes() },
+        { "top.location from a cross-origin iframe", "<iframe src=\"" + foreign.url() + "/top\"></iframe>" + thenTheStoreFinishes() },
+        { "form post", "<script>location.href = '" + foreign.url() + "/form';</script>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto path = "/card-" + juce::String (&c - cases).toStdString();
+        server.on ("GET", path, html (c.cardPage));
+        const auto ended = endings.messages.size();
+        startPurchase (path);
+        ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == ended + 1; }, webWaitMs)) << c.name;
+        EXPECT_EQ (endings.messages[ended], "") << c.name << ": the store's own page completed the purchase";
+    }
+
+    EXPECT_EQ (endings.failures.size(), 0) << endings.failures.joinIntoString ("\n");
+    EXPECT_EQ (countRequests ("POST", orderPath), 0u) << "no order was cancelled";
+    EXPECT_EQ (countRequests ("GET", "/inapp/payment"), 0u) << "a result page is never fetched";
+    EXPECT_EQ (countRequests ("POST", "/inapp/payment"), 0u) << "a result page is never fetched";
 }
 
 TEST_F (CheckoutTest, LinksFromThePageGoToTheUsersBrowser)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 using zentrova::test::FakeReply;
@@ -121,6 +123,9 @@ TEST_F (SignUpPageTest, ResultPagesEndTheFlow)
         { "je=Email%20already%20taken", false, "Email already taken" },
         { "jc=1&expires_in=3600", false, SignUpView::loginFailedText },
         { "jc=1&token=t&expires_in=-5", false, SignUpView::loginFailedText },
+        { "jc=1&token=t&expires_in=-9223372036854775807", false, SignUpView::loginFailedText },
+        { "jc=1&token=t&expires_in=-9223372036854775808", false, SignUpView::loginFailedText },
+        { "jc=1&token=t&expires_in=-99999999999999999999999", false, SignUpView::loginFailedText },
     };
 
     reachRegistrationPage ("<html><body>Register</body></html>");
@@ -135,7 +140,7 @@ TEST_F (SignUpPageTest, ResultPagesEndTheFlow)
             ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &signUp(); }));
         }
 
-        ASSERT_TRUE (signUp().getBrowser()->handleInAppUrl (resultUrl (c.query))) << c.query;
+        ASSERT_TRUE (signUp().getBrowser()->handleInAppUrl (resultUrl (c.query), server.url())) << c.query;
         EXPECT_EQ (wizard->getCurrentPage() == &wizard->getEmailView(), c.backToEmail) << c.query;
         const juce::String panel (c.panel);
         ASSERT_EQ (signUp().getErrorPanel() != nullptr, panel.isNotEmpty()) << c.query;
@@ -169,7 +174,61 @@ TEST_F (SignUpPageTest, Gallery)
 {
     reachRegistrationPage ("<html><body>Register</body></html>");
     ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
-    ASSERT_TRUE (signUp().getBrowser()->handleInAppUrl (resultUrl ("je=Email%20already%20taken")));
+    ASSERT_TRUE (signUp().getBrowser()->handleInAppUrl (resultUrl ("je=Email%20already%20taken"), server.url()));
     EXPECT_FALSE (signUp().getBrowser()->isVisible());
     shoot (*wizard, "wizard-register-error");
+}
+
+TEST_F (SignUpPageTest, ALifetimeBeyondTheClocksRangeSignsInWithTheLatestExpiry)
+{
+    reachRegistrationPage ("<html><body>Register</body></html>");
+    ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
+    ASSERT_TRUE (signUp().getBrowser()->handleInAppUrl (resultUrl ("jc=1&token=long-token&expires_in=99999999999999999999999"), server.url()));
+    ASSERT_TRUE (waitUntil ([&] { return wizard->getParentComponent() == nullptr; }, webWaitMs));
+    EXPECT_EQ (user->getToken(), "long-token");
+    EXPECT_GT (user->getExpiresAt(), std::numeric_limits<juce::int64>::max() - 1000);
+}
+
+TEST_F (SignUpPageTest, TheRegistrationFormsAnswerSignsTheNewUserIn)
+{
+    // As the store's registration page does it: the form posts, and its answer redirects to the result.
+    server.on ("POST", registerPath, FakeReply::redirect (resultUrl ("jc=1&token=form-token&expires_in=3600"), 303));
+    reachRegistrationPage ("<html><body><form method=\"post\" action=\"" + std::string (registerPath) + "\"><input name=\"email\" value=\"new@example.com\">"
+                           "</form><script>document.forms[0].submit();</script></body></html>");
+    ASSERT_TRUE (waitUntil ([&] { return wizard->getParentComponent() == nullptr; }, webWaitMs));
+    EXPECT_EQ (user->getToken(), "form-token");
+    EXPECT_EQ (countRequests ("GET", "/inapp/register/done"), 0u) << "a result page is never fetched";
+}
+
+TEST_F (SignUpPageTest, TokensFromForeignPagesOrFramesAreNeverTaken)
+{
+    zentrova::test::FakeServer foreign ("127.0.0.2");
+    const auto forged = resultUrl ("jc=1&token=forged-token&expires_in=3600");
+    const auto page = [] (const std::string& body) { return FakeReply::text ("<html><body>" + body + "</body></html>", "text/html"); };
+    // Sent there later, the store's own page hands over the real token; set before the page
+    // navigates, as a page stops running its scripts once it does.
+    const auto thenTheStoreFinishes = "<script>setTimeout (function() { top.location.href = '" + server.url() + "/register-finish'; }, 500);</script>";
+    server.on ("GET", "/register-finish", page ("<script>location.href = '" + resultUrl ("jc=1&token=fresh-token&expires_in=3600") + "';</script>"));
+    foreign.on ("GET", "/main", page (thenTheStoreFinishes + "<script>location.href = '" + forged + "';</script>"));
+    foreign.on ("GET", "/top", page ("<script>top.location = '" + forged + "';</script>"));
+    foreign.on ("GET", "/form", page (thenTheStoreFinishes + "<form method=\"post\" action=\"" + forged + "\"></form><script>document.forms[0].submit();</script>"));
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "foreign main frame", "<script>location.href = '" + foreign.url() + "/main';</script>" },
+        { "unnamed iframe", "<iframe src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes },
+        { "named iframe", "<iframe name=\"signup\" src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes },
+        { "top.location from a cross-origin iframe", "<iframe src=\"" + foreign.url() + "/top\"></iframe>" + thenTheStoreFinishes },
+        { "form post", "<script>location.href = '" + foreign.url() + "/form';</script>" },
+    };
+
+    for (const auto& [name, body] : cases)
+    {
+        reachRegistrationPage ("<html><body>" + body + "</body></html>");
+        ASSERT_TRUE (waitUntil ([&] { return wizard->getParentComponent() == nullptr; }, webWaitMs)) << name;
+        EXPECT_EQ (user->getToken(), "fresh-token") << name;
+        wizard.reset();
+    }
+
+    EXPECT_EQ (countRequests ("GET", "/inapp/register/done"), 0u) << "a result page is never fetched";
+    EXPECT_EQ (countRequests ("POST", "/inapp/register/done"), 0u) << "a result page is never fetched";
 }
