@@ -1,5 +1,7 @@
 #include "demo/DemoClip.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int mainHeaderBytes = 56;

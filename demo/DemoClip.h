@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 /** The front page's video: a short loop of an asset's artwork as Motion JPEG in an AVI file, which
     GStreamer's AVI demuxer and JPEG decoder (its good plug-ins) play. Made in code from the demo's
