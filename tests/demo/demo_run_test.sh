@@ -50,7 +50,7 @@ grep -q '^DBUS_SESSION_BUS_ADDRESS=' "$scratch/client-env" || fail "the client h
 # A second run finds its own port in the log, which keeps the first run's lines.
 demo_start_store
 demo_stop_store
-[ "$(grep -c '^JUCE v7.0.5$' "$demo_store_log")" = 2 ] || fail "the log does not hold both runs"
+[ "$(grep -c '^\[demo store\] port [0-9]*$' "$demo_store_log")" = 2 ] || fail "the log does not hold both runs"
 [ "$(grep -c '^\[demo store\] stopped$' "$demo_store_log")" = 2 ] || fail "the log does not hold both runs' ends"
 
 # A second run keeps what the profile holds (sign-in, installs, host edits).
