@@ -1,6 +1,5 @@
 #include "demo/DemoArtwork.h"
 
-
 namespace
 {
 constexpr int thumbnailWidth = 480;
@@ -116,6 +115,14 @@ juce::Image DemoArtwork::draw (const DemoAsset& asset, Picture picture, int vari
         }
 
         return sheet;
+    }
+
+    if (picture == Picture::clipFrame)
+    {
+        juce::Image frame (juce::Image::RGB, clipWidth, clipHeight, true);
+        juce::Graphics g (frame);
+        paintPicture (g, frame.getBounds().toFloat(), asset, asset.hue, (float) variant / (float) clipFrames);
+        return frame;
     }
 
     const auto small = picture == Picture::thumbnail;

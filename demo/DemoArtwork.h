@@ -21,13 +21,18 @@ public:
         largeThumbnail,  ///< JPEG, 1280 x 720
         sprite,          ///< PNG sheet of frames of 288 x 162, five to a row
         image,           ///< JPEG, 1280 x 720, one per variant
-        frontpageTile    ///< JPEG, 1280 x 720, one per variant
+        frontpageTile,   ///< JPEG, 1280 x 720, one per variant
+        clipFrame        ///< JPEG, 480 x 270, one per frame of the front page's clip (the variant)
     };
 
     static constexpr int detailImagesPerAsset = 3;
     static constexpr int spriteFrames = 10;
+    /** The clip's frames turn its motif once, so it loops without a jump. */
+    static constexpr int clipFrames = 24;
+    static constexpr int clipWidth = 480;
+    static constexpr int clipHeight = 270;
 
-    /** The encoded picture; for a front-page tile the asset only gives the colour. */
+    /** The encoded picture; for a front-page tile or clip frame the asset only gives the look. */
     juce::MemoryBlock get (const DemoAsset& asset, Picture picture, int variant);
 
     static const char* mimeTypeOf (Picture picture);

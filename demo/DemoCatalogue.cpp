@@ -17,7 +17,8 @@ struct Row
 };
 
 // The showcase: every kind, free and paid, tryable and not. Free rows come first within each
-// kind so that a fresh demo account can install something at once.
+// kind so that a fresh demo account can install something at once. The shader editor's plug-in
+// comes last, so it changes nothing of the rows before it.
 const Row showcase[] = {
     { "Kaleido Bloom",    "plugin_effect", 0,    "kaleidoscope,colour,free",   false },
     { "Glitch Weave",     "plugin_effect", 1499, "glitch,digital,new",         true },
@@ -49,6 +50,7 @@ const Row showcase[] = {
     { "Cloud Timelapse",  "footage",       1799, "nature,timelapse",           false },
     { "Retro Scanlines",  "plugin_effect", 699,  "retro,crt",                  true },
     { "Hex Tiles",        "plugin_source", 1099, "geometry,tiles",             false },
+    { DemoCatalogue::shaderEditorPlugin, "plugin_effect", 0, "shader,editor,free", false },
 };
 
 const char* const generatedTypes[] = { "plugin_effect", "plugin_source", "plugin_mixer",

@@ -11,8 +11,10 @@ class DemoCatalogue
 public:
     /** The deployment targets every demo bundle is built for. */
     static const juce::StringArray deploymentTargets;
+    /** The name by which the client's shader editor finds its host-side plug-in in the catalogue. */
+    static constexpr const char* shaderEditorPlugin = "ZentroEditor";
 
-    /** The hand-picked catalogue (about thirty assets). */
+    /** The hand-picked catalogue (about thirty assets, the shader editor's plug-in among them). */
     static DemoCatalogue makeShowcase();
     /** A generated catalogue of this many assets. */
     static DemoCatalogue makeGenerated (int count);

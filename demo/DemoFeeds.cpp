@@ -16,9 +16,15 @@ struct BadgeRow
 
 const BadgeRow badgeRows[] = {
     { "new",        "#ff4fb3d9", "NEW" },
-    { "bestseller", "#fff78f61", "BESTSELLER" },
+    { "bestseller", "#fff78f61", "BEST" },
     { "free",       "#ff5ccf8a", "FREE" },
 };
+}
+
+const DemoAsset& frontpageAsset (const DemoCatalogue& catalogue, int index)
+{
+    const auto& assets = catalogue.getAssets();
+    return assets[(size_t) index * assets.size() / frontpageTiles];
 }
 
 juce::String frontpageXml (const DemoCatalogue& catalogue, const juce::String& origin)
@@ -28,12 +34,14 @@ juce::String frontpageXml (const DemoCatalogue& catalogue, const juce::String& o
 
     for (int i = 0; i < frontpageTiles && i < (int) assets.size(); ++i)
     {
-        const auto& asset = assets[(size_t) i * assets.size() / frontpageTiles];
+        const auto& asset = frontpageAsset (catalogue, i);
+        const auto video = i == frontpageVideoTile;
         xml << "  <item>\n"
-            << "    <type>image</type>\n"
+            << "    <type>" << (video ? "video" : "image") << "</type>\n"
             << "    <title>" << demotext::escapeMarkup (asset.name) << "</title>\n"
             << "    <tag>" << demotext::escapeMarkup (asset.tags[0]) << "</tag>\n"
-            << "    <img>" << demotext::escapeMarkup (origin + demopaths::frontpageTile (i)) << "</img>\n"
+            << (video ? "    <vid>" + demotext::escapeMarkup (origin + demopaths::frontpageClip()) + "</vid>\n"
+                      : "    <img>" + demotext::escapeMarkup (origin + demopaths::frontpageTile (i)) + "</img>\n")
             << "  </item>\n";
     }
 

@@ -7,6 +7,11 @@
 namespace demofeeds
 {
 constexpr int frontpageTiles = 5;
+/** The front page's first tile plays the demo's clip; the others are pictures. */
+constexpr int frontpageVideoTile = 0;
+
+/** The asset whose look front-page tile number index takes. */
+const DemoAsset& frontpageAsset (const DemoCatalogue& catalogue, int index);
 
 juce::String frontpageXml (const DemoCatalogue& catalogue, const juce::String& origin);
 juce::String badgesXml();

@@ -15,6 +15,7 @@ inline juce::String assetMedia (const juce::String& id, const juce::String& file
 }
 
 inline juce::String frontpageTile (int index) { return mediaRoot + "frontpage/" + juce::String (index) + ".jpg"; }
+inline juce::String frontpageClip() { return mediaRoot + "frontpage/clip.avi"; }
 
 inline juce::String bundleDownload (const juce::String& id, const juce::String& scope, const juce::String& version)
 {

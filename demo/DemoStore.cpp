@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace
@@ -88,14 +89,23 @@ bool looksLikeEmail (const juce::String& address)
 }
 
 /** The demo account starts out owning the catalogue's first paid source, so its owned list shows
-    something from the first sign-in. */
+    something from the first sign-in, and the shader editor's plug-in, which the editor page then
+    installs at once instead of starting an order. */
 juce::StringArray initiallyOwned (const DemoCatalogue& catalogue)
 {
-    for (const auto& asset : catalogue.getAssets())
-        if (! asset.isFree() && asset.type == "plugin_source")
-            return { asset.id };
+    juce::StringArray owned;
+    const auto& assets = catalogue.getAssets();
+    const auto firstPaidSource = std::find_if (assets.begin(), assets.end(), [] (const DemoAsset& asset)
+                                               { return ! asset.isFree() && asset.type == "plugin_source"; });
 
-    return {};
+    if (firstPaidSource != assets.end())
+        owned.add (firstPaidSource->id);
+
+    for (const auto& asset : assets)
+        if (asset.name == DemoCatalogue::shaderEditorPlugin)
+            owned.add (asset.id);
+
+    return owned;
 }
 }
 
@@ -225,6 +235,8 @@ void DemoStore::sendBundle (const juce::String& assetId, const juce::String& sco
     if (version != asset->version || ! DemoCatalogue::deploymentTargets.contains (scope))
         return sendMessage (response, statusNotFound, "No such bundle in the demo store.");
 
+    // A tryable asset's bundle goes to any signed-in account: the try button installs it with the
+    // same download as after a purchase.
     if (! asset->isFree())
     {
         const auto email = requireAccount (request, response);
@@ -232,7 +244,7 @@ void DemoStore::sendBundle (const juce::String& assetId, const juce::String& sco
         if (email.isEmpty())
             return;
 
-        if (! accounts.owns (email, asset->id))
+        if (! asset->tryable && ! accounts.owns (email, asset->id))
             return sendMessage (response, statusForbidden, "Buy this asset first (demo store: nothing is charged).");
     }
 
@@ -448,9 +460,17 @@ void DemoStore::installMediaRoutes()
         if (index >= demofeeds::frontpageTiles || assets.empty())
             return sendMessage (response, statusNotFound, "No such picture in the demo store.");
 
-        const auto data = artwork.get (assets[(size_t) index * assets.size() / demofeeds::frontpageTiles],
-                                       DemoArtwork::Picture::frontpageTile, index);
+        const auto data = artwork.get (demofeeds::frontpageAsset (catalogue, index), DemoArtwork::Picture::frontpageTile, index);
         response.set_content (static_cast<const char*> (data.getData()), data.getSize(), "image/jpeg");
+    });
+
+    server->Get (utf8 (demopaths::frontpageClip()), [this] (const httplib::Request&, httplib::Response& response)
+    {
+        if (catalogue.getAssets().empty())
+            return sendMessage (response, statusNotFound, "No clip in the demo store.");
+
+        const auto data = clip.get (demofeeds::frontpageAsset (catalogue, demofeeds::frontpageVideoTile));
+        response.set_content (static_cast<const char*> (data.getData()), data.getSize(), DemoClip::mimeType);
     });
 
     server->Get (R"(/storage/app/media/downloads/([0-9a-f]+)/[^/]+\.zip)", [this] (const httplib::Request& request, httplib::Response& response)

@@ -4,6 +4,7 @@
 #include "demo/DemoArtwork.h"
 #include "demo/DemoBundles.h"
 #include "demo/DemoCatalogue.h"
+#include "demo/DemoClip.h"
 #include "demo/DemoDownloadTickets.h"
 #include "demo/DemoOrders.h"
 
@@ -36,7 +37,10 @@ public:
     /** "http://127.0.0.1:<port>": the API, media and pages origin. */
     juce::String getOrigin() const { return origin; }
 
+    /** Writes the line to stdout, marked "[demo store] ". */
     static void log (const juce::String& line);
+    /** The first line logged is this followed by the bound port. */
+    static constexpr const char* portLinePrefix = "port ";
 
 private:
     void installCatalogueRoutes();
@@ -58,6 +62,7 @@ private:
     const DemoCatalogue catalogue;
     DemoArtwork artwork;
     DemoBundles bundles { artwork };
+    DemoClip clip { artwork };
     DemoAccounts accounts;
     DemoOrders orders;
     DemoDownloadTickets tickets;

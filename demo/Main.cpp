@@ -1,7 +1,9 @@
 // The Zentrova demo store: serves the store's API, media files and in-app pages on 127.0.0.1 for a
 // demo catalogue and one demo account, so the client can be tried without the real store.
 //   ZentrovaDemoStore [--port N] [--assets N]
-// The first line on stdout is the bound port; every further line is a log line of the demo store.
+// Every line on stdout is the demo store's own, marked "[demo store] "; the first is
+// "[demo store] port N" with the bound port. (A debug build of the framework writes its banner to
+// stderr before it.)
 #include "demo/DemoStore.h"
 
 #include <csignal>
@@ -80,7 +82,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::cout << port << std::endl;
+    DemoStore::log (DemoStore::portLinePrefix + juce::String (port));
     DemoStore::log ("Zentrova DEMO store (not the real store, nothing is charged) on " + store.getOrigin()
                     + "; demo account " + DemoAccounts::demoEmail);
 

@@ -1,5 +1,7 @@
 #include "platform/CrashDsn.h"
 
+#include "platform/LoopbackAddress.h"
+
 namespace
 {
 constexpr const char* protocolVersion = "7";
@@ -43,7 +45,7 @@ CrashDsn::CrashDsn (const juce::String& dsn)
     const auto hostAndPort = authority.fromFirstOccurrenceOf ("@", false, false).toLowerCase();
     const auto host = hostWithoutPort (hostAndPort);
 
-    const auto schemeAccepted = scheme == "https" || (scheme == "http" && isLoopbackHost (host));
+    const auto schemeAccepted = scheme == "https" || (scheme == "http" && LoopbackAddress::isLoopbackHost (host));
 
     if (! schemeAccepted || ! authority.containsChar ('@') || ! isPlainToken (key) || ! isPlainToken (projectId)
         || ! isPlainHost (host) || ! isValidPort (hostAndPort, host))
@@ -62,9 +64,4 @@ juce::String CrashDsn::getAuthHeader() const
 bool CrashDsn::isPlainToken (const juce::String& text)
 {
     return text.isNotEmpty() && text.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_");
-}
-
-bool CrashDsn::isLoopbackHost (const juce::String& host)
-{
-    return host == "localhost" || host == "[::1]" || host.startsWith ("127.");
 }

@@ -22,7 +22,6 @@ public:
 
 private:
     static bool isPlainToken (const juce::String& text);
-    static bool isLoopbackHost (const juce::String& host);
 
     juce::String endpoint, publicKey;
 };

@@ -15,20 +15,25 @@ demo_prepare_profile() {
   cp -R -n "$here/demo/profile/." "$demo_profile/"
 }
 
-# Starts the demo store on a free port of 127.0.0.1 and waits until it answers.
+# Starts the demo store on a free port of 127.0.0.1 and waits until it answers. Its output is
+# appended to the log, so the log keeps earlier runs; the port is read from this run's part of it,
+# from the line the store marks as its own (a debug build of the framework writes a banner first).
 demo_start_store() {
-  "$build_dir/bin/ZentrovaDemoStore" --port 0 >"$demo_store_log" 2>&1 &
+  local log_start
+  log_start="$(stat -c %s "$demo_store_log" 2>/dev/null || echo 0)"
+  "$build_dir/bin/ZentrovaDemoStore" --port 0 >>"$demo_store_log" 2>&1 &
   demo_store_pid=$!
 
   local port="" tries=0
-  until [[ "$port" =~ ^[0-9]+$ ]]; do
+  until [ -n "$port" ]; do
     if ! kill -0 "$demo_store_pid" 2>/dev/null || [ "$tries" -ge 300 ]; then
       echo "The demo store did not start; see $demo_store_log" >&2
       return 1
     fi
     sleep 0.1
     tries=$((tries + 1))
-    port="$(head -n 1 "$demo_store_log" 2>/dev/null || true)"
+    port="$(tail -c +"$((log_start + 1))" "$demo_store_log" 2>/dev/null \
+              | sed -n 's/^\[demo store\] port \([0-9]\+\)$/\1/p; T; q' || true)"
   done
 
   demo_origin="http://127.0.0.1:$port"
@@ -54,8 +59,10 @@ demo_stop_store() {
 # Runs a command with the client's demo environment: the demo profile as HOME and XDG folders,
 # every service address at the demo store (analytics too, so nothing leaves the machine), no crash
 # reports, and a private session bus, so the token never reaches the user's own desktop keyring.
+# The user's X authority stays: with XAUTHORITY unset, X reads it from the real HOME's .Xauthority,
+# which the demo HOME does not have.
 demo_run() {
-  env HOME="$demo_profile" \
+  env HOME="$demo_profile" XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}" \
       XDG_CONFIG_HOME="$demo_profile/.config" XDG_DATA_HOME="$demo_profile/.local/share" \
       XDG_CACHE_HOME="$demo_profile/.cache" \
       ZENTROVA_API_URL="$demo_origin" ZENTROVA_PAGES_URL="$demo_origin" ZENTROVA_WEB_URL="$demo_origin" \

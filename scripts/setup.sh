@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build, the program and the tests need on Debian 12, then configures and builds.
+# Installs what the build, the program and the tests need on Debian 12, then configures and builds:
+# the CMake targets named as arguments, or everything (every test and benchmark too) without any.
 # Safe to run again: apt skips what is installed, CMake and Ninja rebuild only what changed.
 set -euo pipefail
 
@@ -12,4 +13,8 @@ export CCACHE_BASEDIR="$here"
 export CCACHE_NOHASHDIR=1
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-cmake --build "$build_dir"
+if [ "$#" -gt 0 ]; then
+  cmake --build "$build_dir" --target "$@"
+else
+  cmake --build "$build_dir"
+fi

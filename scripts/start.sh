@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up and builds (scripts/setup.sh), registers the client for zentrova:// links in the user's own
-# desktop (scripts/desktop-entry.sh), then starts the client.
+# Sets up and builds what it runs (scripts/setup.sh with the client, its crash handler and, for a
+# demo run, the demo store; no test or benchmark), registers the client for zentrova:// links in the
+# user's own desktop (scripts/desktop-entry.sh), then starts the client.
 # - ZENTROVA_API_URL set: the client alone, in the user's own profile, against that store.
 # - Otherwise: the local demo store, and the client against it in the demo profile
 #   (HOME = build/demo-profile); closing the client (or Ctrl+C) stops the demo store.
@@ -9,7 +10,10 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${ZENTROVA_BUILD_DIR:-$here/build}"
 
-"$here/scripts/setup.sh"
+# The web view's helper is the client itself, started again.
+targets=(Zentrova ZentrovaCrashHandler)
+[ -n "${ZENTROVA_API_URL:-}" ] || targets+=(ZentrovaDemoStore)
+"$here/scripts/setup.sh" "${targets[@]}"
 
 source "$here/scripts/desktop-entry.sh"
 install_desktop_entry "$build_dir/bin/zentrova.desktop"

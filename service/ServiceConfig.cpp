@@ -1,7 +1,12 @@
 #include "service/ServiceConfig.h"
 
+#include "platform/LoopbackAddress.h"
+
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace
 {
@@ -13,10 +18,20 @@ constexpr const char* defaultAnalyticsUrl = "https://www.google-analytics.com/ba
 constexpr int httpsPort = 443;
 constexpr int httpPort = 80;
 
-std::unique_ptr<ServiceConfig>& instance()
+/** Every configuration loaded in this run. The current one is read without a lock. A reload
+    keeps the earlier ones, since a request on another thread may still be reading the one it
+    replaced; only tests reload, so they stay few. */
+struct LoadedConfigs
 {
-    static std::unique_ptr<ServiceConfig> config;
-    return config;
+    std::mutex lock;
+    std::vector<std::unique_ptr<const ServiceConfig>> all;
+    std::atomic<const ServiceConfig*> current { nullptr };
+};
+
+LoadedConfigs& loadedConfigs()
+{
+    static LoadedConfigs configs;
+    return configs;
 }
 
 juce::String hostOf (const juce::String& url)
@@ -33,15 +48,29 @@ juce::String hostOf (const juce::String& url)
 
 const ServiceConfig& ServiceConfig::get()
 {
-    if (instance() == nullptr)
-        instance().reset (new ServiceConfig());
+    if (const auto* config = loadedConfigs().current.load (std::memory_order_acquire))
+        return *config;
 
-    return *instance();
+    return load (false);
 }
 
 void ServiceConfig::reloadFromEnvironment()
 {
-    instance().reset (new ServiceConfig());
+    load (true);
+}
+
+const ServiceConfig& ServiceConfig::load (bool replaceCurrent)
+{
+    auto& configs = loadedConfigs();
+    const std::lock_guard<std::mutex> guard (configs.lock);
+
+    if (replaceCurrent || configs.current.load (std::memory_order_relaxed) == nullptr)
+    {
+        configs.all.push_back (std::unique_ptr<const ServiceConfig> (new ServiceConfig()));
+        configs.current.store (configs.all.back().get(), std::memory_order_release);
+    }
+
+    return *configs.current.load (std::memory_order_relaxed);
 }
 
 ServiceConfig::ServiceConfig()
@@ -119,8 +148,7 @@ juce::String ServiceConfig::getOrigin (const juce::URL& url)
 
 bool ServiceConfig::isLoopbackHost (const juce::String& host)
 {
-    const auto h = host.toLowerCase();
-    return h == "localhost" || h == "[::1]" || h == "::1" || h.startsWith ("127.");
+    return LoopbackAddress::isLoopbackHost (host);
 }
 
 bool ServiceConfig::isAcceptableServiceUrl (const juce::String& url)

@@ -9,10 +9,12 @@
 class ServiceConfig
 {
 public:
-    /** The configuration read from the environment on first use. */
+    /** The configuration read from the environment on first use. Any thread may call; the
+        configuration stays valid for the whole run, also after a reload. */
     static const ServiceConfig& get();
 
-    /** Reads the environment again; for tests that start their servers after start-up. */
+    /** Reads the environment again; for tests that start their servers after start-up. Later calls
+        of get() see the new configuration; one already taken stays as it was. */
     static void reloadFromEnvironment();
 
     const juce::URL& getApiBaseUrl() const { return apiBaseUrl; }
@@ -37,7 +39,7 @@ public:
     /** "scheme://host:port" with the scheme's default port filled in; empty for a URL without host. */
     static juce::String getOrigin (const juce::URL& url);
 
-    /** 127.0.0.0/8, localhost or [::1]. */
+    /** An IPv4 literal of 127.0.0.0/8, localhost or ::1 (also [::1]); see LoopbackAddress. */
     static bool isLoopbackHost (const juce::String& host);
 
     /** https, or http to a loopback host. */
@@ -45,6 +47,10 @@ public:
 
 private:
     ServiceConfig();
+
+    /** Loads a configuration from the environment when there is none yet, or always when asked
+        to replace the current one; returns the current one. */
+    static const ServiceConfig& load (bool replaceCurrent);
 
     static juce::String readUrl (const char* variable, const juce::String& fallback);
 

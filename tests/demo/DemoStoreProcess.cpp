@@ -4,6 +4,11 @@
 
 namespace zentrova::test
 {
+namespace
+{
+constexpr const char* portLinePrefix = "[demo store] port ";
+}
+
 DemoStoreProcess::DemoStoreProcess (const juce::StringArray& extraArguments)
 {
     juce::StringArray arguments { ZENTROVA_DEMO_STORE_PATH, "--port", "0" };
@@ -34,16 +39,19 @@ void DemoStoreProcess::collectOutput()
 
 bool DemoStoreProcess::waitUntilListening()
 {
-    const auto firstLineDone = [this]
+    const auto portLine = [this]
     {
-        const std::lock_guard<std::mutex> guard (lock);
-        return output.containsChar ('\n');
+        for (const auto& line : getOutputLines())
+            if (line.startsWith (portLinePrefix))
+                return line;
+
+        return juce::String();
     };
 
-    if (! waitUntil (firstLineDone))
+    if (! waitUntil ([&] { return portLine().isNotEmpty(); }))
         return false;
 
-    port = getOutputLines()[0].getIntValue();
+    port = portLine().fromFirstOccurrenceOf (portLinePrefix, false, false).getIntValue();
     return port > 0;
 }
 

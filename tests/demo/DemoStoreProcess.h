@@ -7,8 +7,8 @@
 
 namespace zentrova::test
 {
-/** The demo store program running for one test: started on port 0, its port read from its first
-    output line, its output collected on a thread of its own (so a full pipe never stalls it), and
+/** The demo store program running for one test: started on port 0, its port read from the line
+    it marks as its port line, its output collected on a thread of its own (so a full pipe never stalls it), and
     killed when this object goes. */
 class DemoStoreProcess
 {
@@ -16,7 +16,7 @@ public:
     explicit DemoStoreProcess (const juce::StringArray& extraArguments = {});
     ~DemoStoreProcess();
 
-    /** Waits for the first line; false when the program ended or said nothing. */
+    /** Waits for the port line; false when the program ended or did not say its port. */
     bool waitUntilListening();
 
     int getPort() const { return port; }

@@ -2,10 +2,12 @@
 #include "catalogue/AutoComplete.h"
 #include "catalogue/InstallFolders.h"
 #include "catalogue/OrderManager.h"
+#include "catalogue/OwnedAssetMarker.h"
 #include "catalogue/PluginManager.h"
 #include "catalogue/Rating.h"
 #include "catalogue/User.h"
 #include "platform/SpecialFolders.h"
+#include "platform/VideoPlayer.h"
 #include "service/AccessToken.h"
 #include "service/Endpoints.h"
 #include "service/ImageDecoder.h"
@@ -17,8 +19,11 @@
 #include "tests/demo/DemoStoreProcess.h"
 #include "tests/service/RequestTestSupport.h"
 #include "tests/support/FakeKeyring.h"
+#include "tests/support/FakePrompter.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/Badge.h"
 #include "ui/BadgeManager.h"
+#include "views/EditorView.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -35,7 +40,7 @@ constexpr const char* demoEmail = "demo@zentrova.example";
 constexpr const char* demoPassword = "zentrova-demo";
 constexpr const char* target7 = "resolume7_win64";
 constexpr const char* target6 = "resolume6_win64";
-constexpr int showcaseSize = 30;
+constexpr int showcaseSize = 31;
 constexpr int spriteFrameWidth = 288;
 constexpr int spriteFramesPerRow = 5;
 
@@ -122,14 +127,24 @@ protected:
         ASSERT_EQ (catalogueEvents.loaded[before], "ok");
     }
 
-    /** The first asset of the kind, free or paid. */
-    std::shared_ptr<Plugin> firstOf (const juce::String& type, bool free) const
+    /** The first asset of the kind, free or paid, tryable or not. */
+    std::shared_ptr<Plugin> firstOf (const juce::String& type, bool free, bool tryable = false) const
     {
         for (const auto& plugin : plugins->getPlugins())
-            if (plugin->getType() == type && (plugin->getPrice() <= 0) == free)
+            if (plugin->getType() == type && (plugin->getPrice() <= 0) == free && plugin->isTryable() == tryable)
                 return plugin;
 
         return {};
+    }
+
+    /** The demo profile's "Resolume Arena 7", as scripts/start.sh lays it out, as the active host. */
+    void useDemoHost()
+    {
+        juce::File (ZENTROVA_DEMO_PROFILE_DIR).getChildFile ("Documents").copyDirectoryTo (SpecialFolders::getDocumentsFolder());
+        applications.scan();
+        ASSERT_EQ (applications.getApplications().size(), 1);
+        applications.setActiveApplication (applications.getApplications()[0]);
+        ASSERT_EQ (applications.getActiveDeploymentTarget(), target7);
     }
 
     /** Runs a request built by the client's endpoints to its end. */
@@ -175,6 +190,9 @@ protected:
     }
 
     DemoStoreProcess store;
+    ApplicationManager applications { std::make_shared<zentrova::test::FakeProcessFinder>(),
+                                      std::make_shared<zentrova::test::FakeSaveDialog>(),
+                                      std::make_shared<zentrova::test::FakeRevealer>() };
     std::shared_ptr<PluginManager> plugins = std::make_shared<PluginManager>();
     std::unique_ptr<User> user;
     AccountEvents accountEvents;
@@ -245,12 +263,25 @@ TEST_F (DemoStoreTest, MediaFilesCompletionAndFeedsReadByTheClient)
     const auto xml = frontpage->takeXml();
     ASSERT_NE (xml, nullptr);
     ASSERT_EQ (xml->getNumChildElements(), 5);
+    juce::StringArray videos;
     for (const auto* tile : xml->getChildIterator())
     {
-        EXPECT_EQ (tile->getChildByName ("type")->getAllSubText(), "image");
         EXPECT_TRUE (tile->getChildByName ("tag")->getAllSubText().isNotEmpty());
-        EXPECT_TRUE (fetchImage (juce::URL (tile->getChildByName ("img")->getAllSubText())).isValid());
+
+        if (tile->getChildByName ("type")->getAllSubText() == "video")
+            videos.add (tile->getChildByName ("vid")->getAllSubText());
+        else
+            EXPECT_TRUE (fetchImage (juce::URL (tile->getChildByName ("img")->getAllSubText())).isValid());
     }
+
+    // The video tile's clip is the demo store's own, and the client's player plays it.
+    ASSERT_EQ (videos.size(), 1);
+    EXPECT_TRUE (videos[0].startsWith (store.getOrigin() + "/storage/app/media/"));
+    VideoPlayer player;
+    ASSERT_TRUE (player.load (juce::URL (videos[0])));
+    ASSERT_TRUE (waitUntil ([&] { return player.getFramesShown() >= 2; }, 30000)) << player.getError();
+    EXPECT_EQ (player.getCurrentFrame().getWidth(), 480);
+    EXPECT_EQ (player.getCurrentFrame().getHeight(), 270);
 
     // The web site's pages, which the client opens in the user's browser, exist as named pages.
     setenv ("ZENTROVA_WEB_URL", store.getOrigin().toRawUTF8(), 1);
@@ -268,6 +299,26 @@ TEST_F (DemoStoreTest, MediaFilesCompletionAndFeedsReadByTheClient)
     badges.fetchBadges();
     ASSERT_TRUE (waitUntil ([&] { return badges.getEntries().size() == 3; }));
     EXPECT_NE (badges.createBadge ("bestseller"), nullptr);
+
+    // A tile shows the part of its ribbon inside the tile's corner: every pixel of a label's text
+    // lies there.
+    for (const auto& entry : badges.getEntries())
+    {
+        const auto withText = Badge::renderRibbon (entry.label, juce::Colour (entry.colour));
+        const auto withoutText = Badge::renderRibbon ({}, juce::Colour (entry.colour));
+        int textPixels = 0, clippedPixels = 0;
+
+        for (int y = 0; y < withText.getHeight(); ++y)
+            for (int x = 0; x < withText.getWidth(); ++x)
+                if (withText.getPixelAt (x, y) != withoutText.getPixelAt (x, y))
+                {
+                    ++textPixels;
+                    clippedPixels += x + Badge::offsetX < 0 || y + Badge::offsetY < 0 ? 1 : 0;
+                }
+
+        EXPECT_GT (textPixels, 0) << entry.label;
+        EXPECT_EQ (clippedPixels, 0) << entry.label << " does not fit the ribbon's visible part";
+    }
 
     AutoComplete completion;
     EXPECT_TRUE (waitUntil ([&] { return completion.complete ("kaleido b") == "kaleido bloom"; }));
@@ -321,8 +372,9 @@ TEST_F (DemoStoreTest, DemoAccountSignsInOwnsAnAssetRatesAndSignsOut)
     EXPECT_EQ (user->getFirstName(), "Demo");
     EXPECT_GT (user->getExpiresAt(), juce::Time::currentTimeMillis());
     const auto& owned = user->getStore().getOwnedAssets();
-    ASSERT_EQ (owned.size(), 1u);
+    ASSERT_EQ (owned.size(), 2u);
     EXPECT_EQ (owned[0].name, "Particle Drift");
+    EXPECT_EQ (owned[1].name, EditorView::editorPluginName);
     EXPECT_EQ (run (endpoints::createStatsRequest ({ { "arena", "7.22.1.0", true } }))->getStatus(), 200);
 
     // Other users' reviews of the owned asset, then the user's own.
@@ -429,17 +481,9 @@ TEST_F (DemoStoreTest, PurchaseEndsOnTheCardPageThenTheBundleDownloads)
     orders.removeListener (&events);
 }
 
-TEST_F (DemoStoreTest, FreeBundlesInstallIntoTheDemoHostThatStartShMakes)
+TEST_F (DemoStoreTest, FreeAndTryableBundlesInstallIntoTheDemoHostThatStartShMakes)
 {
-    juce::File (ZENTROVA_DEMO_PROFILE_DIR).getChildFile ("Documents").copyDirectoryTo (SpecialFolders::getDocumentsFolder());
-    const auto processes = std::make_shared<zentrova::test::FakeProcessFinder>();
-    ApplicationManager applications (processes, std::make_shared<zentrova::test::FakeSaveDialog>(),
-                                     std::make_shared<zentrova::test::FakeRevealer>());
-    applications.scan();
-    ASSERT_EQ (applications.getApplications().size(), 1);
-    applications.setActiveApplication (applications.getApplications()[0]);
-    ASSERT_EQ (applications.getActiveDeploymentTarget(), target7);
-
+    useDemoHost();
     signIn();
     loadCatalogue();
     zentrova::test::InstallRecorder recorder;
@@ -447,15 +491,19 @@ TEST_F (DemoStoreTest, FreeBundlesInstallIntoTheDemoHostThatStartShMakes)
     struct Case
     {
         const char* type;
-        bool free;
+        bool free, tryable;
         juce::String expectedMessage;
     };
 
-    for (const auto& row : { Case { "plugin_effect", true, {} }, Case { "wire_mixer", true, {} },
-                             Case { "plugin_mixer", false, "Failed to download bundle." } })
+    // Paid and tryable: the try button installs it with the same download, before any purchase.
+    for (const auto& row : { Case { "plugin_effect", true, false, {} }, Case { "wire_mixer", true, false, {} },
+                             Case { "plugin_mixer", false, false, "Failed to download bundle." },
+                             Case { "plugin_mixer", false, true, {} }, Case { "wire_source", false, true, {} } })
     {
-        SCOPED_TRACE (row.type);
-        const auto asset = firstOf (row.type, row.free);
+        SCOPED_TRACE (juce::String (row.type) + (row.tryable ? " tryable" : ""));
+        const auto asset = firstOf (row.type, row.free, row.tryable);
+        ASSERT_NE (asset, nullptr);
+        EXPECT_FALSE (asset->isOwned());
         asset->addListener (&recorder);
         const auto before = recorder.finishedCount;
         asset->install (asset->getBestBundle (applications.getActiveDeploymentTarget(), applications.getActiveVersion()));
@@ -469,6 +517,35 @@ TEST_F (DemoStoreTest, FreeBundlesInstallIntoTheDemoHostThatStartShMakes)
     EXPECT_TRUE (getPluginFolder (target7).getChildFile (folderName).getChildFile (folderName + ".dll").existsAsFile());
     const auto wire = firstOf ("wire_mixer", true);
     EXPECT_TRUE (getWirePatchFolder().getChildFile (wire->getId()).isDirectory());
+
+    // Signed out, nothing is tried.
+    const auto tryable = firstOf ("plugin_effect", false, true);
+    AccessToken::set ({});
+    EXPECT_EQ (run (endpoints::createDownloadRequest (tryable->getBestBundle (target7, { 7, 22, 1 })->getUrl(),
+                                                      zentrova::test::makeTempFolder ("signed-out").getChildFile ("a.zip")))->getStatus(), 401);
+}
+
+TEST_F (DemoStoreTest, ShaderEditorFindsItsPlugInOwnedByTheDemoAccountAndInstallsIt)
+{
+    useDemoHost();
+    OwnedAssetMarker ownership (*plugins, user->getStore());
+    user->getStore().addListener (&ownership);
+    signIn();
+    loadCatalogue();
+    user->getStore().removeListener (&ownership);
+
+    const auto editorPlugin = plugins->findPluginByName (EditorView::editorPluginName);
+    ASSERT_NE (editorPlugin, nullptr);
+    EXPECT_TRUE (editorPlugin->isOwned());
+    EXPECT_FALSE (editorPlugin->isInstalled (target7));
+
+    FakePrompter prompter;
+    OrderManager orders;
+    EditorView editor (*plugins, orders, applications);
+    editor.setVisible (true);
+    EXPECT_TRUE (waitUntil ([&] { return editorPlugin->isInstalled (target7); }));
+    EXPECT_TRUE (prompter.boxes.empty()) << prompter.boxes[0].message;
+    EXPECT_EQ (orders.getOrder(), nullptr) << "an owned plug-in is installed, not bought";
 }
 
 TEST_F (DemoStoreTest, RegisterPageHandsANewAccountsTokenToTheClient)
@@ -512,9 +589,9 @@ TEST_F (DemoStoreTest, EveryLogLineSaysDemoAndCarriesNoSecrets)
     // The port, the banner, then sign-in, owned list and catalogue, one line each.
     ASSERT_TRUE (waitUntil ([&] { return store.getOutputLines().size() >= 5; }));
     const auto lines = store.getOutputLines();
-    EXPECT_EQ (lines[0].getIntValue(), store.getPort());
+    EXPECT_EQ (lines[0], "[demo store] port " + juce::String (store.getPort()));
 
-    for (int i = 1; i < lines.size(); ++i)
+    for (int i = 0; i < lines.size(); ++i)
     {
         EXPECT_TRUE (lines[i].startsWith ("[demo store] ")) << lines[i];
         EXPECT_FALSE (lines[i].contains (token)) << lines[i];

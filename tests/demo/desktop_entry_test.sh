@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Checks the desktop-entry step of scripts/start.sh (scripts/desktop-entry.sh): the built entry lands
 # in the user's applications folder, the desktop's tools are asked to register it where they exist,
-# and neither missing nor failing tools nor an unusable folder stop the start. Everything lives in a
-# temporary folder; the tools are stand-ins that only note how they were called.
+# and neither missing nor failing tools nor an unusable folder stop the start. Then an entry written
+# for a checkout in a folder with every character the entry must escape starts its program with the
+# link when the desktop's own launcher (GLib's gio) opens it. Everything lives in a temporary folder;
+# the registering tools are stand-ins that only note how they were called.
 set -euo pipefail
 
 here="$1"      # the checkout
 entry="$2"     # the built zentrova.desktop
 program="$3"   # the built program
+cmake_command="$4"
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -34,7 +37,7 @@ ln -s "$(command -v cp)" "$scratch/bare/cp"
 installed="$scratch/data/applications/zentrova.desktop"
 XDG_DATA_HOME="$scratch/data" PATH="$scratch/tools:$PATH" install_desktop_entry "$entry"
 cmp -s "$entry" "$installed" || fail "the built entry was not installed into \$XDG_DATA_HOME/applications"
-grep -qx "Exec=\"$program\" %u" "$installed" || fail "the entry does not start the built program with the link"
+grep -qx "Exec=env \"$program\" %u" "$installed" || fail "the entry does not start the built program with the link"
 grep -qx 'MimeType=x-scheme-handler/zentrova;' "$installed" || fail "the entry does not claim zentrova:// links"
 grep -qx "update-desktop-database $scratch/data/applications" "$scratch/calls" || fail "the desktop database was not updated"
 grep -qx 'xdg-mime default zentrova.desktop x-scheme-handler/zentrova' "$scratch/calls" || fail "the link handler was not set"
@@ -53,4 +56,19 @@ touch "$scratch/not-a-folder"
 XDG_DATA_HOME="$scratch/not-a-folder" install_desktop_entry "$entry" 2>"$scratch/error" \
   || fail "an unusable applications folder stopped the start"
 grep -q 'Could not install the desktop entry' "$scratch/error" || fail "no word about the entry that could not be installed"
+
+# A checkout under a folder such as "100%done": the launcher must find and start the program.
+awkward="$scratch/100%done/it's \"quoted\" \$HOME \`date\` back\\slash	tab"
+mkdir -p "$awkward/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/launched"\n' "$scratch" >"$awkward/bin/Zentrova"
+chmod +x "$awkward/bin/Zentrova"
+"$cmake_command" -DPROGRAM="$awkward/bin/Zentrova" -DOUTPUT="$scratch/awkward.desktop" -P "$here/cmake/ZentrovaDesktopEntry.cmake"
+XDG_DATA_HOME="$scratch/awkward-data" PATH="$scratch/tools:$PATH" install_desktop_entry "$scratch/awkward.desktop"
+link="zentrova://assets/kaleido-bloom-1001"
+gio launch "$scratch/awkward-data/applications/zentrova.desktop" "$link" || fail "the launcher refused the entry"
+for _ in $(seq 300); do
+  [ -s "$scratch/launched" ] && break
+  sleep 0.1
+done
+[ "$(cat "$scratch/launched" 2>/dev/null)" = "$link" ] || fail "the entry did not start the program in $awkward with the link"
 echo "desktop entry: ok"

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Checks what scripts/start.sh builds and starts, and that scripts/test.sh still builds everything.
+# CMake, ctest, the package check and the desktop's tools are stand-ins that note how they were
+# called; the client is a stand-in that reports its arguments and environment; the demo store is
+# the built one. Everything lives in a temporary folder.
+set -euo pipefail
+
+here="$1"            # the checkout
+store_program="$2"   # the built ZentrovaDemoStore
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+build_dir="$scratch/build"
+tools="$scratch/tools"
+mkdir -p "$build_dir/bin" "$tools"
+
+for tool in cmake ctest; do
+  printf '#!/bin/sh\necho "%s $*" >>"%s/calls"\n' "$tool" "$scratch" >"$tools/$tool"
+done
+printf '#!/bin/sh\nprintf "install ok installed"\n' >"$tools/dpkg-query"
+printf '#!/bin/sh\n' >"$tools/update-desktop-database"
+printf '#!/bin/sh\n' >"$tools/xdg-mime"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/client-args"\nenv >"%s/client-env"\n' "$scratch" "$scratch" >"$build_dir/bin/Zentrova"
+chmod +x "$tools"/* "$build_dir/bin/Zentrova"
+ln -s "$store_program" "$build_dir/bin/ZentrovaDemoStore"
+touch "$build_dir/bin/zentrova.desktop"
+
+run() {
+  env -u ZENTROVA_API_URL PATH="$tools:$PATH" ZENTROVA_BUILD_DIR="$build_dir" XDG_DATA_HOME="$scratch/data" \
+      "$@" >"$scratch/output" 2>&1 || fail "$* failed: $(cat "$scratch/output")"
+}
+builds() { grep -c -- ' --build ' "$scratch/calls" || true; }
+
+# A demo run builds the client, its crash handler and the demo store, and no test or benchmark.
+link="zentrova://assets/kaleido-bloom-1001"
+run bash "$here/scripts/start.sh" "$link"
+grep -qx "cmake --build $build_dir --target Zentrova ZentrovaCrashHandler ZentrovaDemoStore" "$scratch/calls" \
+  || fail "a demo start built: $(grep -- ' --build ' "$scratch/calls")"
+[ "$(builds)" = 1 ] || fail "a demo start built more than once"
+grep -q '^ZENTROVA_API_URL=http://127\.0\.0\.1:[0-9]*$' "$scratch/client-env" || fail "the client did not run against the demo store"
+[ "$(cat "$scratch/client-args")" = "$link" ] || fail "the client did not get the start's arguments"
+
+# Against another store only the client and its crash handler are built.
+rm "$scratch/calls"
+run env ZENTROVA_API_URL=https://store.example bash "$here/scripts/start.sh"
+grep -qx "cmake --build $build_dir --target Zentrova ZentrovaCrashHandler" "$scratch/calls" \
+  || fail "a start against another store built: $(grep -- ' --build ' "$scratch/calls")"
+grep -qx 'ZENTROVA_API_URL=https://store.example' "$scratch/client-env" || fail "the client did not run against the given store"
+
+# The test command still builds everything, then runs the tests.
+rm "$scratch/calls"
+run bash "$here/scripts/test.sh"
+grep -qx "cmake --build $build_dir" "$scratch/calls" || fail "the test command did not build everything"
+grep -q '^ctest ' "$scratch/calls" || fail "the test command ran no tests"
+echo "start script: ok"
