@@ -20,6 +20,9 @@ signal_options="handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:ha
 # --- configure and build ---
 export CCACHE_BASEDIR="$here"
 export CCACHE_NOHASHDIR=1
+# The framework's core reads __DATE__ and __TIME__, which ccache otherwise never caches: that one
+# file took 40 s of every fresh clone's build. Nothing in the program asks for its compilation date.
+export CCACHE_SLOPPINESS=time_macros
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \

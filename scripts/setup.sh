@@ -11,6 +11,9 @@ build_dir="${ZENTROVA_BUILD_DIR:-$here/build}"
 
 export CCACHE_BASEDIR="$here"
 export CCACHE_NOHASHDIR=1
+# The framework's core reads __DATE__ and __TIME__, which ccache otherwise never caches: that one
+# file took 40 s of every fresh clone's build. Nothing in the program asks for its compilation date.
+export CCACHE_SLOPPINESS=time_macros
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 if [ "$#" -gt 0 ]; then
