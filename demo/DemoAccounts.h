@@ -8,8 +8,8 @@
 #include <vector>
 
 /** The demo store's accounts, their tokens, owned assets and ratings. Starts with one demo account;
-    the register page adds more for the run. Tokens are random per run and live in memory only.
-    Any thread may call. */
+    the register page adds more. Tokens are random; accounts, tokens and ownership can be saved and
+    restored (passwords only as salted hashes), ratings live for the run. Any thread may call. */
 class DemoAccounts
 {
 public:
@@ -52,13 +52,27 @@ public:
 
     static juce::var toVar (const Rating& rating);
 
-private:
     struct Account
     {
-        juce::String password, firstName, lastName;
+        juce::String salt, passwordHash, firstName, lastName;
         juce::StringArray owned;
     };
 
+    /** What a restart keeps: accounts by address, and the accounts of the tokens. */
+    struct State
+    {
+        std::map<juce::String, Account> accounts;
+        std::map<juce::String, juce::String> tokens;
+    };
+
+    /** Accounts and tokens as saveState writes them. */
+    juce::var saveState() const;
+    /** The saved accounts and tokens; none when the value is not what saveState writes. */
+    static std::optional<State> readState (const juce::var& saved);
+    /** Replaces accounts and tokens; the demo account stays when the state has none. */
+    void restoreState (State state);
+
+private:
     Grant issueFor (const juce::String& email);
 
     mutable std::mutex lock;

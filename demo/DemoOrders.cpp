@@ -9,6 +9,45 @@ namespace
 constexpr int secretBytes = 24;
 constexpr juce::int64 orderLifetimeSeconds = 3600;
 constexpr const char* cardKey = "credit_card";
+constexpr DemoOrders::Status allStatuses[] = { DemoOrders::Status::pending, DemoOrders::Status::pendingPayment,
+                                                DemoOrders::Status::completed, DemoOrders::Status::cancelled };
+
+std::optional<DemoOrders::Status> statusNamed (const juce::String& text)
+{
+    for (const auto status : allStatuses)
+        if (DemoOrders::statusText (status) == text)
+            return status;
+
+    return std::nullopt;
+}
+
+bool isWholeNumber (const juce::var& value)
+{
+    return value.isInt() || value.isInt64();
+}
+
+std::optional<DemoOrders::Order> readOrder (const juce::var& saved)
+{
+    const auto status = saved["status"].isString() ? statusNamed (saved["status"].toString()) : std::nullopt;
+
+    for (const auto* name : { "id", "email", "asset_id", "asset_name", "secret" })
+        if (! saved[name].isString())
+            return std::nullopt;
+
+    if (! status || ! isWholeNumber (saved["total_cents"]) || ! isWholeNumber (saved["created_at"]) || saved["id"].toString().isEmpty())
+        return std::nullopt;
+
+    DemoOrders::Order order;
+    order.id = saved["id"].toString();
+    order.email = saved["email"].toString();
+    order.assetId = saved["asset_id"].toString();
+    order.assetName = saved["asset_name"].toString();
+    order.secret = saved["secret"].toString();
+    order.totalCents = (int) saved["total_cents"];
+    order.status = *status;
+    order.createdAt = (juce::int64) saved["created_at"];
+    return order;
+}
 }
 
 DemoOrders::Order DemoOrders::create (const juce::String& email, const DemoAsset& asset)
@@ -133,4 +172,59 @@ juce::var DemoOrders::toVar (const Order& order, const juce::String& pagesOrigin
     object->setProperty ("assets", juce::Array<juce::var> { juce::var (asset) });
     object->setProperty ("expires_at", order.createdAt + orderLifetimeSeconds);
     return juce::var (object);
+}
+
+juce::var DemoOrders::saveState() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    juce::Array<juce::var> list;
+
+    for (const auto& [id, order] : orders)
+    {
+        auto* saved = new juce::DynamicObject();
+        saved->setProperty ("id", id);
+        saved->setProperty ("email", order.email);
+        saved->setProperty ("asset_id", order.assetId);
+        saved->setProperty ("asset_name", order.assetName);
+        saved->setProperty ("secret", order.secret);
+        saved->setProperty ("total_cents", order.totalCents);
+        saved->setProperty ("status", statusText (order.status));
+        saved->setProperty ("created_at", order.createdAt);
+        list.add (juce::var (saved));
+    }
+
+    auto* state = new juce::DynamicObject();
+    state->setProperty ("list", list);
+    state->setProperty ("next_id", nextId);
+    return juce::var (state);
+}
+
+std::optional<DemoOrders::State> DemoOrders::readState (const juce::var& saved)
+{
+    const auto& list = saved["list"];
+
+    if (! list.isArray() || ! saved["next_id"].isInt())
+        return std::nullopt;
+
+    State state;
+    state.nextId = (int) saved["next_id"];
+
+    for (const auto& item : *list.getArray())
+    {
+        const auto order = readOrder (item);
+
+        if (! order || order->id.getIntValue() >= state.nextId)
+            return std::nullopt;
+
+        state.orders[order->id] = *order;
+    }
+
+    return state;
+}
+
+void DemoOrders::restoreState (State state)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    orders = std::move (state.orders);
+    nextId = juce::jmax (nextId, state.nextId);
 }

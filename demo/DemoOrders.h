@@ -8,7 +8,7 @@
 
 /** The demo store's orders. An order belongs to one account and one asset; it goes pending →
     pending_payment (card payment asked for) → completed (paid on the card page) or cancelled.
-    Nothing is ever charged. Any thread may call. */
+    Nothing is ever charged. The orders can be saved and restored. Any thread may call. */
 class DemoOrders
 {
 public:
@@ -44,6 +44,19 @@ public:
         origin. */
     static juce::var toVar (const Order& order, const juce::String& pagesOrigin);
     static juce::String statusText (Status status);
+
+    /** What a restart keeps: every order and the next order's number. */
+    struct State
+    {
+        std::map<juce::String, Order> orders;
+        int nextId = 0;
+    };
+
+    /** The orders as readState reads them back. */
+    juce::var saveState() const;
+    /** The saved orders; none when the value is not what saveState writes. */
+    static std::optional<State> readState (const juce::var& saved);
+    void restoreState (State state);
 
 private:
     Order* findLocked (const juce::String& id, const juce::String& email);

@@ -90,6 +90,12 @@ juce::String notFoundPage()
     return page ("Not found", "<p>The demo store has no such page.</p>");
 }
 
+juce::String foreignFormPage()
+{
+    return page ("Refused", "<p>This form was sent from a page that is not the demo store's own, so the demo store "
+                            "did nothing with it.</p>");
+}
+
 juce::String resultAddress (const juce::String& origin, const juce::StringPairArray& parameters)
 {
     juce::String query;

@@ -14,6 +14,8 @@ juce::String checkoutPage (const DemoOrders::Order& order, const juce::String& m
 /** What a plain browser shows for a result page (the client's browser never loads it). */
 juce::String resultPage (bool completed);
 juce::String notFoundPage();
+/** The answer to a form sent from a page that is not the store's own. */
+juce::String foreignFormPage();
 /** A page of the store's web site, which the demo only names. */
 juce::String webSitePage (const juce::String& path);
 /** The store's home page: what it is and what it serves. */

@@ -26,6 +26,7 @@ constexpr int statusUnauthorised = 401;
 constexpr int statusForbidden = 403;
 constexpr int statusNotFound = 404;
 constexpr int statusUnprocessable = 422;
+constexpr int stateVersion = 1;
 
 std::string utf8 (const juce::String& text) { return text.toStdString(); }
 /** Request text comes from outside: JUCE's string functions must never see invalid UTF-8, so such
@@ -82,6 +83,12 @@ juce::String pathForLog (const juce::String& path)
     return downloads + "<ticket>/" + path.fromLastOccurrenceOf ("/", false, false);
 }
 
+/** Methods that only read; every other one may change something. */
+bool onlyReads (const std::string& method)
+{
+    return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
+
 bool looksLikeEmail (const juce::String& address)
 {
     const auto domain = address.fromFirstOccurrenceOf ("@", false, false);
@@ -119,6 +126,19 @@ DemoStore::DemoStore (DemoCatalogue demoCatalogue)
         log (text (request.method) + " " + pathForLog (text (request.path)) + " " + juce::String (response.status));
     });
 
+    // A page of another site may send the user's browser to post one of these forms; only the
+    // store's own pages may change anything through them.
+    server->set_pre_routing_handler ([this] (const httplib::Request& request, httplib::Response& response)
+    {
+        if (onlyReads (request.method) || ! text (request.path).startsWith (demopaths::inAppRoot) || isFromOwnPage (request))
+            return httplib::Server::HandlerResponse::Unhandled;
+
+        // Its body is never read: the connection must not serve it as the next request.
+        response.set_header ("Connection", "close");
+        sendHtml (response, demopages::foreignFormPage(), statusForbidden);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+
     installCatalogueRoutes();
     installAccountRoutes();
     installOrderRoutes();
@@ -150,6 +170,57 @@ int DemoStore::bind (int port)
 
     catalogueReply = utf8 (juce::JSON::toString (demoassetjson::listReply (all, origin), true));
     return bound;
+}
+
+void DemoStore::keepStateIn (const juce::File& file)
+{
+    stateFile = std::make_unique<DemoStateFile> (file);
+    const auto loaded = stateFile->load();
+
+    if (! loaded.unreadable && loaded.state.isVoid())
+        return log ("state: " + file.getFullPathName() + " (new)");
+
+    const auto accountState = DemoAccounts::readState (loaded.state["accounts"]);
+    const auto orderState = DemoOrders::readState (loaded.state["orders"]);
+
+    if (loaded.unreadable || ! loaded.state["version"].equalsWithSameType (stateVersion) || ! accountState || ! orderState)
+    {
+        const auto aside = stateFile->setAside();
+        return log ("state: " + file.getFullPathName() + " does not parse; starting afresh (the file is kept as "
+                    + aside.getFileName() + ")");
+    }
+
+    accounts.restoreState (*accountState);
+    orders.restoreState (*orderState);
+    log ("state: " + file.getFullPathName() + " (" + juce::String ((int) accountState->accounts.size()) + " accounts, "
+         + juce::String ((int) orderState->orders.size()) + " orders)");
+}
+
+void DemoStore::saveState()
+{
+    if (stateFile == nullptr)
+        return;
+
+    // One writer at a time, each writing what it read under the lock, so a later change is never
+    // overwritten by an earlier one.
+    const std::lock_guard<std::mutex> guard (stateLock);
+    auto* state = new juce::DynamicObject();
+    state->setProperty ("version", stateVersion);
+    state->setProperty ("accounts", accounts.saveState());
+    state->setProperty ("orders", orders.saveState());
+    const auto error = stateFile->save (juce::var (state));
+
+    if (error.isNotEmpty())
+        log ("state not saved: " + error);
+}
+
+bool DemoStore::isFromOwnPage (const httplib::Request& request) const
+{
+    if (request.has_header ("Origin"))
+        return text (request.get_header_value ("Origin")) == origin;
+
+    const auto referer = text (request.get_header_value ("Referer"));
+    return referer == origin || referer.startsWith (origin + "/");
 }
 
 bool DemoStore::run()
@@ -264,6 +335,8 @@ void DemoStore::installAccountRoutes()
         if (! grant)
             return sendMessage (response, statusUnauthorised, "The e-mail address or the password is wrong.", "auth.invalid_credentials");
 
+        saveState();
+
         auto* reply = new juce::DynamicObject();
         reply->setProperty ("token_type", "Bearer");
         reply->setProperty ("access_token", grant->accessToken);
@@ -287,6 +360,7 @@ void DemoStore::installAccountRoutes()
             return;
 
         accounts.revoke (text (request.get_header_value ("Authorization")).substring ((int) strlen (bearerPrefix)));
+        saveState();
         sendMessage (response, 200, "Signed out of the demo store.");
     });
 
@@ -383,6 +457,8 @@ void DemoStore::installOrderRoutes()
         if (order.status == DemoOrders::Status::completed)
             accounts.addOwned (email, asset->id);
 
+        saveState();
+
         sendOrder (response, order, statusCreated);
     });
 
@@ -404,15 +480,21 @@ void DemoStore::installOrderRoutes()
         if (param (request, "status") != "cancelled")
             return sendMessage (response, statusUnprocessable, "The demo store can only cancel an order.");
 
-        sendOrder (response, orders.cancel (match (request, 1), email));
+        const auto cancelled = orders.cancel (match (request, 1), email);
+        saveState();
+        sendOrder (response, cancelled);
     });
 
     server->Post (R"(/v1/user/orders/([^/]+)/pay)", [this] (const httplib::Request& request, httplib::Response& response)
     {
         const auto email = requireAccount (request, response);
 
-        if (email.isNotEmpty())
-            sendOrder (response, orders.requestPayment (match (request, 1), email));
+        if (email.isEmpty())
+            return;
+
+        const auto waiting = orders.requestPayment (match (request, 1), email);
+        saveState();
+        sendOrder (response, waiting);
     });
 }
 
@@ -524,11 +606,12 @@ void DemoStore::installPageRoutes()
                                                                  ? juce::String() : "This order is " + DemoOrders::statusText (order->status) + "."));
     });
 
-    // The card page's form posts; its address with the secret as query pays as well, so that a
-    // browser that can only be sent to an address (the embedded one, driven by a test) can pay.
-    const auto pay = [this] (const httplib::Request& request, httplib::Response& response) { payByCard (request, response); };
-    server->Post (R"(/inapp/checkout/([^/]+)/pay)", pay);
-    server->Get (R"(/inapp/checkout/([^/]+)/pay)", pay);
+    // Paying changes the order: only the card page's form, which posts, pays. A visit pays nothing,
+    // so neither a link nor a picture on another site can pay an order.
+    server->Post (R"(/inapp/checkout/([^/]+)/pay)", [this] (const httplib::Request& request, httplib::Response& response)
+    {
+        payByCard (request, response);
+    });
 
     server->Get ("/inapp/result", [] (const httplib::Request& request, httplib::Response& response)
     {
@@ -551,6 +634,7 @@ void DemoStore::payByCard (const httplib::Request& request, httplib::Response& r
     if (order)
     {
         accounts.addOwned (order->email, order->assetId);
+        saveState();
         result.set ("jc", "1");
     }
     else
@@ -574,6 +658,8 @@ void DemoStore::submitRegistration (const httplib::Request& request, httplib::Re
 
     if (! grant)
         return sendHtml (response, demopages::registerPage (email, "An account exists for this address: sign in instead."));
+
+    saveState();
 
     juce::StringPairArray result;
     result.set ("jc", "1");

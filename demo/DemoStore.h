@@ -7,6 +7,7 @@
 #include "demo/DemoClip.h"
 #include "demo/DemoDownloadTickets.h"
 #include "demo/DemoOrders.h"
+#include "demo/DemoStateFile.h"
 
 #include <memory>
 #include <mutex>
@@ -21,7 +22,7 @@ class Response;
 /** The local demo store: one HTTP server on 127.0.0.1 that serves the store's API, its media files
     and its in-app pages for a demo catalogue and one demo account. Writes one log line per request
     to stdout, each marked as the demo store's, with no query text (queries and bodies may carry
-    tokens and passwords). */
+    tokens and passwords). Its in-app pages take forms only from its own pages. */
 class DemoStore
 {
 public:
@@ -30,6 +31,11 @@ public:
 
     /** Binds 127.0.0.1 on the port (0 picks a free one); returns the bound port, or -1. */
     int bind (int port);
+    /** Starts from the accounts, tokens, orders and ownership that the file holds and writes every
+        change of them into it before answering. A file that does not parse is set aside and the
+        store starts afresh; the log says which happened. */
+    void keepStateIn (const juce::File& file);
+
     /** Serves until stop() is called; returns false when serving failed. */
     bool run();
     void stop();
@@ -48,6 +54,10 @@ private:
     void installOrderRoutes();
     void installMediaRoutes();
     void installPageRoutes();
+    void saveState();
+    /** Whether a request that changes something comes from the store's own pages: its Origin, or
+        without one its Referer, is the store's origin. */
+    bool isFromOwnPage (const httplib::Request& request) const;
 
     /** The account of the request's bearer token; answers 401 and returns empty when there is none. */
     juce::String requireAccount (const httplib::Request& request, httplib::Response& response) const;
@@ -69,4 +79,6 @@ private:
     std::unique_ptr<httplib::Server> server;
     juce::String origin;
     std::string catalogueReply;
+    std::unique_ptr<DemoStateFile> stateFile;
+    std::mutex stateLock;
 };

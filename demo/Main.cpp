@@ -1,6 +1,8 @@
 // The Zentrova demo store: serves the store's API, media files and in-app pages on 127.0.0.1 for a
 // demo catalogue and one demo account, so the client can be tried without the real store.
-//   ZentrovaDemoStore [--port N] [--assets N]
+//   ZentrovaDemoStore [--port N] [--assets N] [--state FILE]
+// With --state, accounts, tokens, orders and ownership are kept in FILE from one run to the next;
+// without it they live for the run.
 // Every line on stdout is the demo store's own, marked "[demo store] "; the first is
 // "[demo store] port N" with the bound port. (A debug build of the framework writes its banner to
 // stderr before it.)
@@ -18,6 +20,7 @@ struct Options
 {
     int port = 0;
     int generatedAssets = 0;   ///< 0: the hand-picked catalogue
+    juce::String stateFile;    ///< empty: nothing is kept after the run
     bool valid = true;
 };
 
@@ -28,6 +31,13 @@ Options parse (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const juce::String name (argv[i]);
+
+        if (name == "--state" && i + 1 < argc && juce::String (argv[i + 1]).isNotEmpty())
+        {
+            options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]).getFullPathName();
+            continue;
+        }
+
         const auto hasValue = i + 1 < argc && juce::String (argv[i + 1]).containsOnly ("0123456789");
         const auto value = hasValue ? juce::String (argv[++i]).getIntValue() : -1;
 
@@ -61,7 +71,7 @@ int main (int argc, char** argv)
 
     if (! options.valid)
     {
-        std::cerr << "usage: ZentrovaDemoStore [--port N] [--assets N]\n";
+        std::cerr << "usage: ZentrovaDemoStore [--port N] [--assets N] [--state FILE]\n";
         return 2;
     }
 
@@ -85,6 +95,9 @@ int main (int argc, char** argv)
     DemoStore::log (DemoStore::portLinePrefix + juce::String (port));
     DemoStore::log ("Zentrova DEMO store (not the real store, nothing is charged) on " + store.getOrigin()
                     + "; demo account " + DemoAccounts::demoEmail);
+
+    if (options.stateFile.isNotEmpty())
+        store.keepStateIn (juce::File (options.stateFile));
 
     auto waiter = stopOnSignal (store, signals);
     const auto served = store.run();

@@ -15,13 +15,20 @@ demo_prepare_profile() {
   cp -R -n "$here/demo/profile/." "$demo_profile/"
 }
 
+# The demo store's own folder in the demo profile: its accounts, tokens, orders and ownership, kept
+# from one run to the next, so the client's saved sign-in still holds there. Deleting the profile
+# starts both afresh.
+demo_store_state() {
+  echo "$demo_profile/demo-store/state.json"
+}
+
 # Starts the demo store on a free port of 127.0.0.1 and waits until it answers. Its output is
 # appended to the log, so the log keeps earlier runs; the port is read from this run's part of it,
 # from the line the store marks as its own (a debug build of the framework writes a banner first).
 demo_start_store() {
   local log_start
   log_start="$(stat -c %s "$demo_store_log" 2>/dev/null || echo 0)"
-  "$build_dir/bin/ZentrovaDemoStore" --port 0 >>"$demo_store_log" 2>&1 &
+  "$build_dir/bin/ZentrovaDemoStore" --port 0 --state "$(demo_store_state)" >>"$demo_store_log" 2>&1 &
   demo_store_pid=$!
 
   local port="" tries=0

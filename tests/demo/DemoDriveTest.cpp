@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/MainComponent.h"
 #include "catalogue/InstallFolders.h"
+#include "catalogue/WishlistManager.h"
 #include "platform/SingleInstance.h"
 #include "platform/SpecialFolders.h"
 #include "service/AccessToken.h"
@@ -9,6 +10,7 @@
 #include "service/Settings.h"
 #include "tests/catalogue/InstallTestSupport.h"
 #include "tests/demo/DemoStoreProcess.h"
+#include "tests/demo/ScreenClick.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
@@ -22,7 +24,6 @@
 #include "views/WelcomeView.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <optional>
 
@@ -40,6 +41,9 @@ constexpr int driveWaitMs = 60000;
 /** The embedded browser starts a WebKit process of its own before it loads anything. */
 constexpr int webWaitMs = 120000;
 constexpr int minimumDrawnPixels = 20;
+/** The demo card page's Pay button: its colour, and at least this much of it shown. */
+const juce::Colour payButtonColour { 0xfff8a060 };
+constexpr int payButtonPixels = 400;
 
 /** The first component of the type under the root, depth first. */
 template <typename Type>
@@ -78,7 +82,8 @@ void click (juce::Button& button)
 
 /** The whole program, started in this process against the demo store process as scripts/start.sh
     starts it: its HOME set up as the demo profile (a demo "Resolume Arena 7"), every service address
-    at the demo store, no crash reports and no session bus, so the token stays in the test HOME. */
+    at the demo store, no crash reports and no session bus, so the token stays in the test HOME. The
+    store keeps its state in a file of this test's own. */
 class DemoDrive : public ::testing::Test
 {
 protected:
@@ -90,6 +95,13 @@ protected:
         zentrova::test::clearInstallState();
         forgetSignIn();
         ASSERT_TRUE (prepareDemoProfile());
+        startClient();
+    }
+
+    /** The program, pointed at the store's current port. */
+    void startClient()
+    {
+        variables.clear();
 
         for (const auto* name : { "ZENTROVA_API_URL", "ZENTROVA_PAGES_URL", "ZENTROVA_WEB_URL" })
             variables.push_back (std::make_unique<ScopedVariable> (name, store.getOrigin().toStdString()));
@@ -103,6 +115,17 @@ protected:
         application = std::make_unique<Application>();
         application->initialise ({});
         ASSERT_NE (application->getMainComponent(), nullptr);
+    }
+
+    /** Closes the program, ends the store at once and starts both again, as a second
+        scripts/start.sh does. */
+    void restartStoreAndClient()
+    {
+        application->shutdown();
+        application.reset();
+        store.restart();
+        ASSERT_TRUE (store.waitUntilListening()) << store.getOutputLines().joinIntoString ("\n");
+        startClient();
     }
 
     void TearDown() override
@@ -283,7 +306,7 @@ protected:
         EXPECT_TRUE (waitUntil (listed)) << asset->getName();
     }
 
-    DemoStoreProcess store;
+    DemoStoreProcess store { { "--state", zentrova::test::makeTempFolder ("demo-store").getChildFile ("state.json").getFullPathName() } };
     std::vector<std::unique_ptr<ScopedVariable>> variables;
     std::unique_ptr<Application> application;
 };
@@ -309,28 +332,6 @@ public:
 /** The purchase runs through the demo store's card page in a real WebKit view. */
 class DemoCheckoutDrive : public DemoDrive
 {
-protected:
-    /** The address the card page's Pay button sends the browser to: its form's action with the
-        order's secret, read from the page as the store serves it. */
-    juce::String readPayAddress (const juce::URL& cardPage) const
-    {
-        httplib::Client client ("127.0.0.1", store.getPort());
-        const auto reply = client.Get (("/" + cardPage.getSubPath() + cardPage.getQueryString()).toStdString());
-
-        if (reply == nullptr || reply->status != 200)
-            return {};
-
-        const auto html = juce::String::fromUTF8 (reply->body.data(), (int) reply->body.size());
-        const auto form = html.fromFirstOccurrenceOf ("<form method=\"post\" action=\"", false, false);
-        const auto action = form.upToFirstOccurrenceOf ("\"", false, false);
-        const auto secret = form.fromFirstOccurrenceOf ("name=\"secret\" value=\"", false, false)
-                                .upToFirstOccurrenceOf ("\"", false, false);
-
-        if (! action.endsWith ("/pay") || secret.isEmpty())
-            return {};
-
-        return store.getOrigin() + action + "?secret=" + juce::URL::addEscapeChars (secret, true);
-    }
 };
 }
 
@@ -395,11 +396,13 @@ TEST_F (DemoCheckoutDrive, BuysAPaidAssetOnTheCardPageThenInstallsIt)
     EXPECT_TRUE (cardPage.toString (false).startsWith (cardPagePrefix)) << cardPage.toString (true);
     EXPECT_FALSE (asset->isOwned());
 
-    const auto pay = readPayAddress (cardPage);
-    ASSERT_TRUE (pay.isNotEmpty());
-    checkout->getBrowser()->loadUrl (juce::URL (pay));
-
+    // The card page's own form posts the payment, as a user's click on Pay sends it. The page may
+    // still be painting: click once the button shows.
+    ASSERT_TRUE (waitUntil ([&] { return zentrova::test::screenclick::clickColour (checkout->getBrowser()->getScreenBounds(),
+                                                                                   payButtonColour, payButtonPixels); },
+                            webWaitMs));
     ASSERT_TRUE (waitUntil ([&] { return ! checkout->isVisible(); }, webWaitMs));
+    EXPECT_TRUE (storeLogged ("POST /inapp/checkout/" + cardPage.getSubPath().fromLastOccurrenceOf ("/", false, false) + "/pay 303"));
     ASSERT_TRUE (waitUntil ([&] { return asset->isInstalled (target7); }, driveWaitMs));
     EXPECT_TRUE (waitUntil ([&] { return ! buy->isOrdering() && buy->getInnerButton().getButtonText() == "Installed"; }));
     expectInstalledIntoTheDemoHost (*asset);
@@ -408,4 +411,38 @@ TEST_F (DemoCheckoutDrive, BuysAPaidAssetOnTheCardPageThenInstallsIt)
     EXPECT_TRUE (storeLogged ("GET /storage/app/media/downloads/<ticket>/" + asset->getSlug() + ".zip 200"));
     EXPECT_TRUE (waitUntil ([&] { return asset->isOwned(); }, driveWaitMs));
     expectOnTheInstalledPage (asset);
+}
+
+TEST_F (DemoDrive, ASecondStartKeepsTheSignInTheInstallsAndTheWishlist)
+{
+    signInThroughTheWizard();
+    waitForCatalogueAndOwnedAssets();
+    const auto asset = firstUnowned ("plugin_effect", true);
+    ASSERT_NE (asset, nullptr);
+    auto* page = openAssetPage (asset);
+    ASSERT_NE (page, nullptr);
+    auto* get = findBuyButton (*page, "FREE");
+    ASSERT_NE (get, nullptr);
+    click (get->getInnerButton());
+    ASSERT_TRUE (waitUntil ([&] { return asset->isInstalled (target7); }, driveWaitMs));
+    const auto wished = firstUnowned ("footage", false);
+    ASSERT_NE (wished, nullptr);
+    application->getWishlistManager()->add (wished->getId());
+    const auto assetId = asset->getId();
+    const auto wishedId = wished->getId();
+
+    restartStoreAndClient();
+
+    // The saved token holds at the store's second run: no wizard, and the installs stay.
+    EXPECT_TRUE (storeLogged ("GET /v1/user 200")) << store.getOutputLines().joinIntoString ("\n");
+    EXPECT_TRUE (user().isSignedIn());
+    EXPECT_EQ (main().getWelcomeView(), nullptr);
+    waitForCatalogueAndOwnedAssets();
+    const auto again = Application::getPluginManager()->findPlugin (assetId);
+    ASSERT_NE (again, nullptr);
+    expectInstalledIntoTheDemoHost (*again);
+    EXPECT_TRUE (again->isOwned());
+    EXPECT_TRUE (application->getWishlistManager()->contains (wishedId));
+    EXPECT_TRUE (getAppDataFolder().getChildFile ("wishlist.data").loadFileAsString().contains (wishedId));
+    EXPECT_FALSE (store.getOutputLines().joinIntoString ("\n").contains (" 401"));
 }

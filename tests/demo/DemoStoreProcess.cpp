@@ -10,20 +10,40 @@ constexpr const char* portLinePrefix = "[demo store] port ";
 }
 
 DemoStoreProcess::DemoStoreProcess (const juce::StringArray& extraArguments)
+    : arguments { ZENTROVA_DEMO_STORE_PATH, "--port", "0" }
 {
-    juce::StringArray arguments { ZENTROVA_DEMO_STORE_PATH, "--port", "0" };
     arguments.addArray (extraArguments);
+    start();
+}
 
+DemoStoreProcess::~DemoStoreProcess()
+{
+    end();
+}
+
+void DemoStoreProcess::start()
+{
     if (process.start (arguments, juce::ChildProcess::wantStdOut))
         reader = std::thread ([this] { collectOutput(); });
 }
 
-DemoStoreProcess::~DemoStoreProcess()
+void DemoStoreProcess::end()
 {
     process.kill();
 
     if (reader.joinable())
         reader.join();
+}
+
+void DemoStoreProcess::restart()
+{
+    end();
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        output.clear();
+    }
+    port = 0;
+    start();
 }
 
 void DemoStoreProcess::collectOutput()

@@ -16,6 +16,10 @@ public:
     explicit DemoStoreProcess (const juce::StringArray& extraArguments = {});
     ~DemoStoreProcess();
 
+    /** Ends the program at once, as a crash would, and starts it again with the same arguments on a
+        new port; waitUntilListening then reads that port. The output starts empty again. */
+    void restart();
+
     /** Waits for the port line; false when the program ended or did not say its port. */
     bool waitUntilListening();
 
@@ -26,8 +30,11 @@ public:
     juce::StringArray getOutputLines() const;
 
 private:
+    void start();
+    void end();
     void collectOutput();
 
+    juce::StringArray arguments;
     juce::ChildProcess process;
     std::thread reader;
     mutable std::mutex lock;

@@ -29,6 +29,7 @@
 #include <httplib.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 using zentrova::test::DemoStoreProcess;
 using zentrova::test::RecordingListener;
@@ -85,6 +86,42 @@ juce::StringPairArray queryOf (const juce::String& address)
         query.set (url.getParameterNames()[i], url.getParameterValues()[i]);
 
     return query;
+}
+
+juce::var jsonOf (const httplib::Result& reply)
+{
+    return reply != nullptr ? juce::JSON::parse (juce::String::fromUTF8 (reply->body.data(), (int) reply->body.size())) : juce::var();
+}
+
+/** A plain client of a store process: its posts carry the store's origin, as its own pages' do, and
+    the bearer token when one is given. */
+httplib::Client clientOf (const DemoStoreProcess& store, const juce::String& token = {})
+{
+    httplib::Client client ("127.0.0.1", store.getPort());
+    client.set_default_headers ({ { "Origin", store.getOrigin().toStdString() } });
+
+    if (token.isNotEmpty())
+        client.set_bearer_token_auth (token.toStdString());
+
+    return client;
+}
+
+juce::String signInToken (const DemoStoreProcess& store, const juce::String& email, const juce::String& password)
+{
+    auto client = clientOf (store);
+    return jsonOf (client.Post ("/v1/desktop/token", httplib::Params { { "username", email.toStdString() },
+                                                                        { "password", password.toStdString() } }))["access_token"];
+}
+
+int statusOf (const httplib::Result& reply)
+{
+    return reply != nullptr ? reply->status : 0;
+}
+
+mode_t modeOf (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 0777) : 0;
 }
 
 class DemoStoreTest : public ::testing::Test
@@ -158,7 +195,13 @@ protected:
         return listener.response;
     }
 
-    httplib::Client browser() const { return httplib::Client ("127.0.0.1", store.getPort()); }
+    /** A browser on the store's own page: its posts carry the store's origin. */
+    httplib::Client browser() const
+    {
+        httplib::Client client ("127.0.0.1", store.getPort());
+        client.set_default_headers ({ { "Origin", store.getOrigin().toStdString() } });
+        return client;
+    }
 
     /** The picture at the address, decoded by the client's own image reader. */
     juce::Image fetchImage (const juce::URL& url) const
@@ -432,15 +475,11 @@ TEST_F (DemoStoreTest, PurchaseEndsOnTheCardPageThenTheBundleDownloads)
     EXPECT_NE (page->body.find ("Demo store"), std::string::npos);
     EXPECT_NE (page->body.find ("je=user_cancelled"), std::string::npos);
 
-    // The pay address answers the form's post and a plain visit with the secret as query alike.
+    // A wrong secret pays nothing.
     const auto payPath = "/" + waiting->getUpdateUrl().getSubPath() + "/pay";
-    const auto strangers = { client.Post (payPath.toStdString(), httplib::Params { { "secret", "0000" } }),
-                             client.Get ((payPath + "?secret=0000").toStdString()) };
-    for (const auto& stranger : strangers)
-    {
-        ASSERT_NE (stranger, nullptr);
-        EXPECT_TRUE (queryOf (juce::String (stranger->get_header_value ("Location"))).containsKey ("je"));
-    }
+    const auto stranger = client.Post (payPath.toStdString(), httplib::Params { { "secret", "0000" } });
+    ASSERT_NE (stranger, nullptr);
+    EXPECT_TRUE (queryOf (juce::String (stranger->get_header_value ("Location"))).containsKey ("je"));
 
     const auto paid = client.Post (("/" + waiting->getUpdateUrl().getSubPath() + "/pay").toStdString(),
                                    httplib::Params { { "secret", waiting->getSecret().toStdString() } });
@@ -616,4 +655,205 @@ TEST (DemoStoreGenerated, ServesACatalogueOfTwoThousandForMeasurements)
     EXPECT_EQ (events.loaded[0], "ok");
     EXPECT_EQ (plugins.getPlugins().size(), 2000);
     plugins.removeListener (&events);
+}
+
+TEST_F (DemoStoreTest, InAppFormsAreTakenOnlyFromTheStoresOwnPages)
+{
+    signIn();
+    loadCatalogue();
+    OrderManager orders;
+    OrderEvents events;
+    orders.addListener (&events);
+    ASSERT_TRUE (orders.createOrder (firstOf ("plugin_effect", false)));
+    ASSERT_TRUE (waitUntil ([&] { return events.changed.size() == 1; }));
+    orders.payOrder();
+    ASSERT_TRUE (waitUntil ([&] { return events.changed.size() == 2; }));
+    const auto cardPage = events.changed[1]->getUpdateUrl();
+    const auto payPath = ("/" + cardPage.getSubPath() + "/pay").toStdString();
+    const httplib::Params payForm { { "secret", events.changed[1]->getSecret().toStdString() } };
+    const auto own = store.getOrigin().toStdString();
+
+    struct Sender
+    {
+        const char* what;
+        httplib::Headers headers;
+    };
+
+    const Sender foreign[] = {
+        { "a foreign Origin", { { "Origin", "http://evil.example" } } },
+        { "an opaque Origin", { { "Origin", "null" } } },
+        { "another port of the store's host", { { "Origin", "http://127.0.0.1:" + std::to_string (store.getPort() == 1 ? 2 : 1) } } },
+        { "a foreign Origin beside the store's Referer", { { "Origin", "http://evil.example" }, { "Referer", own + "/inapp/register" } } },
+        { "a foreign Referer", { { "Referer", "http://evil.example/inapp/register" } } },
+        { "a Referer on a host that begins like the store's", { { "Referer", own + ".evil.example/inapp/register" } } },
+        { "neither Origin nor Referer", {} },
+    };
+
+    // One kept-alive connection: a refused form's unread body must not be taken for a request.
+    httplib::Client stranger ("127.0.0.1", store.getPort());
+    stranger.set_keep_alive (true);
+
+    for (size_t i = 0; i < std::size (foreign); ++i)
+    {
+        SCOPED_TRACE (foreign[i].what);
+        const auto email = "foreign" + std::to_string (i) + "@zentrova.example";
+        const auto registered = stranger.Post ("/inapp/register", foreign[i].headers,
+                                               httplib::Params { { "email", email }, { "password", "pass" } });
+        ASSERT_EQ (statusOf (registered), 403);
+        EXPECT_NE (registered->body.find ("not the demo store's own"), std::string::npos);
+        EXPECT_EQ (statusOf (stranger.Post (payPath.c_str(), foreign[i].headers, payForm)), 403);
+        EXPECT_EQ (statusOf (stranger.Delete ("/inapp/register", foreign[i].headers)), 403);
+        EXPECT_EQ (statusOf (stranger.Get ("/inapp/register")), 200);
+        EXPECT_EQ (run (endpoints::createEmailLookupRequest (email))->getStatus(), 404);
+    }
+
+    EXPECT_TRUE (store.getOutputLines().contains ("[demo store] POST /inapp/register 403"));
+
+    // A visit to the pay address pays nothing, even with the secret.
+    EXPECT_EQ (statusOf (stranger.Get ((payPath + "?secret=" + payForm.begin()->second).c_str())), 404);
+    orders.refreshOrder ({});
+    ASSERT_TRUE (waitUntil ([&] { return events.changed.size() == 3; }));
+    EXPECT_TRUE (events.changed[2]->isPendingPayment());
+
+    // The store's own pages: a browser sends their origin, or at least their address.
+    const Sender ownPages[] = {
+        { "the store's Origin", { { "Origin", own } } },
+        { "the store's page as Referer", { { "Referer", own + "/inapp/register?email=x" } } },
+    };
+
+    for (size_t i = 0; i < std::size (ownPages); ++i)
+    {
+        SCOPED_TRACE (ownPages[i].what);
+        const auto email = "own" + std::to_string (i) + "@zentrova.example";
+        const auto registered = stranger.Post ("/inapp/register", ownPages[i].headers,
+                                               httplib::Params { { "email", email }, { "password", "pass" } });
+        ASSERT_EQ (statusOf (registered), 303);
+        EXPECT_EQ (queryOf (juce::String (registered->get_header_value ("Location")))["jc"], "1");
+        EXPECT_EQ (run (endpoints::createEmailLookupRequest (email))->getStatus(), 200);
+    }
+
+    const auto paid = stranger.Post (payPath.c_str(), ownPages[1].headers, payForm);
+    ASSERT_EQ (statusOf (paid), 303);
+    EXPECT_EQ (queryOf (juce::String (paid->get_header_value ("Location")))["jc"], "1");
+    orders.removeListener (&events);
+}
+
+TEST (DemoStoreState, AccountsTokensOrdersAndOwnershipOutliveARestart)
+{
+    constexpr const char* newEmail = "kept@zentrova.example";
+    constexpr const char* newPassword = "kept pass";
+    const auto stateFile = zentrova::test::makeTempFolder ("kept").getChildFile ("demo-store").getChildFile ("state.json");
+    const juce::StringArray arguments { "--state", stateFile.getFullPathName() };
+    juce::String token, newToken, orderId;
+    juce::StringArray paidIds;
+
+    {
+        DemoStoreProcess first (arguments);
+        ASSERT_TRUE (first.waitUntilListening());
+        token = signInToken (first, demoEmail, demoPassword);
+        ASSERT_TRUE (token.isNotEmpty());
+
+        auto page = clientOf (first);
+        const auto registered = page.Post ("/inapp/register", httplib::Params { { "email", newEmail }, { "password", newPassword } });
+        ASSERT_EQ (statusOf (registered), 303);
+        newToken = queryOf (juce::String (registered->get_header_value ("Location")))["token"];
+
+        auto client = clientOf (first, token);
+        const auto catalogue = jsonOf (client.Get ("/v4/assets"))["data"];
+        ASSERT_TRUE (catalogue.isArray());
+        for (const auto& asset : *catalogue.getArray())
+            if ((int) asset["price"] > 0 && ! (bool) asset["is_tryable"])
+                paidIds.add (asset["id"]);
+
+        ASSERT_GE (paidIds.size(), 2);
+        const auto order = jsonOf (client.Post ("/v1/user/orders", httplib::Params { { "asset_id", paidIds[0].toStdString() } }));
+        orderId = order["id"];
+        ASSERT_EQ (statusOf (client.Post (("/v1/user/orders/" + orderId + "/pay").toRawUTF8())), 200);
+        const auto paid = page.Post (("/inapp/checkout/" + orderId + "/pay").toRawUTF8(),
+                                     httplib::Params { { "secret", order["secret"].toString().toStdString() } });
+        ASSERT_EQ (statusOf (paid), 303);
+        ASSERT_EQ (queryOf (juce::String (paid->get_header_value ("Location")))["jc"], "1");
+    }   // Killed outright: each change was on disk before it was answered.
+
+    EXPECT_EQ (modeOf (stateFile), 0600u);
+    EXPECT_EQ (modeOf (stateFile.getParentDirectory()), 0700u);
+    EXPECT_FALSE (stateFile.loadFileAsString().contains (newPassword)) << "passwords are kept hashed";
+    EXPECT_FALSE (stateFile.loadFileAsString().contains (demoPassword));
+
+    DemoStoreProcess second (arguments);
+    ASSERT_TRUE (second.waitUntilListening());
+    EXPECT_TRUE (waitUntil ([&] { return second.getOutputLines().joinIntoString ("\n").contains ("state: " + stateFile.getFullPathName() + " ("); }))
+        << second.getOutputLines().joinIntoString ("\n");
+
+    auto client = clientOf (second, token);
+    EXPECT_EQ (jsonOf (client.Get ("/v1/user"))["email"].toString(), demoEmail);
+    const auto ownedList = jsonOf (client.Get ("/v1/user/store"))["data"];
+    ASSERT_TRUE (ownedList.isArray());
+    juce::StringArray owned;
+    for (const auto& record : *ownedList.getArray())
+        owned.add (record["id"]);
+    EXPECT_TRUE (owned.contains (paidIds[0])) << owned.joinIntoString (",");
+    EXPECT_EQ (jsonOf (client.Get (("/v1/user/orders/" + orderId).toRawUTF8()))["status"].toString(), "completed");
+
+    EXPECT_EQ (jsonOf (clientOf (second, newToken).Get ("/v1/user"))["email"].toString(), newEmail);
+    EXPECT_TRUE (signInToken (second, newEmail, newPassword).isNotEmpty());
+    EXPECT_TRUE (signInToken (second, newEmail, "wrong").isEmpty());
+
+    // Order numbers go on from where the first run stopped.
+    const auto next = jsonOf (client.Post ("/v1/user/orders", httplib::Params { { "asset_id", paidIds[1].toStdString() } }));
+    EXPECT_GT (next["id"].toString().getIntValue(), orderId.getIntValue());
+}
+
+TEST (DemoStoreState, AFileThatDoesNotParseStartsAfreshAndIsKeptAside)
+{
+    struct Saved
+    {
+        const char* what;
+        std::string bytes;
+        bool parses;
+    };
+
+    const std::string empty = R"({"version": 1, "accounts": {"list": [], "tokens": []}, "orders": {"list": [], "next_id": 5001}})";
+    const Saved cases[] = {
+        { "cut short", empty.substr (0, empty.size() / 2), false },
+        { "not UTF-8", "{\"version\": 1, \"x\": \"\xff\xfe\"}", false },
+        { "a list", "[]", false },
+        { "another version", R"({"version": 2, "accounts": {"list": [], "tokens": []}, "orders": {"list": [], "next_id": 5001}})", false },
+        { "a token of no account",
+          R"({"version": 1, "accounts": {"list": [], "tokens": [{"token": "abc", "email": "x@zentrova.example"}]}, "orders": {"list": [], "next_id": 5001}})",
+          false },
+        { "an order of an unknown status",
+          R"({"version": 1, "accounts": {"list": [], "tokens": []}, "orders": {"list": [{"id": "5001", "email": "x", "asset_id": "1",
+              "asset_name": "A", "secret": "s", "total_cents": 1, "status": "lost", "created_at": 1}], "next_id": 5002}})",
+          false },
+        { "an empty state", empty, true },
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.what);
+        const auto stateFile = zentrova::test::makeTempFolder ("unreadable").getChildFile ("state.json");
+        ASSERT_TRUE (stateFile.replaceWithData (row.bytes.data(), row.bytes.size()));
+
+        DemoStoreProcess store ({ "--state", stateFile.getFullPathName() });
+        ASSERT_TRUE (store.waitUntilListening());
+        const auto stateLine = "[demo store] state: " + stateFile.getFullPathName();
+        const auto said = [&] (const juce::String& end) { return store.getOutputLines().contains (stateLine + end); };
+        const auto aside = stateFile.getSiblingFile ("state.json.unreadable");
+        ASSERT_TRUE (waitUntil ([&] { return store.getOutputLines().joinIntoString ("\n").contains (stateLine); }));
+        EXPECT_EQ (said (" does not parse; starting afresh (the file is kept as state.json.unreadable)"), ! row.parses)
+            << store.getOutputLines().joinIntoString ("\n");
+
+        juce::MemoryBlock keptBytes;
+        EXPECT_EQ (aside.loadFileAsData (keptBytes), ! row.parses);
+
+        if (! row.parses)
+        {
+            EXPECT_EQ (std::string (static_cast<const char*> (keptBytes.getData()), keptBytes.getSize()), row.bytes);
+        }
+
+        // The demo account is there either way, and what it changes is written anew.
+        EXPECT_TRUE (signInToken (store, demoEmail, demoPassword).isNotEmpty());
+        EXPECT_TRUE (juce::JSON::parse (stateFile.loadFileAsString())["accounts"]["tokens"].size() == 1);
+    }
 }
