@@ -401,6 +401,61 @@ TEST_F (InstallRoad, FailedCopyLeavesNoRecordAndARetryWorks)
     EXPECT_EQ (recorded(), juce::StringArray ({ "101 resolume7_win64 1.0 .config/Zentrova/resolume7_win64/Bloom.dll" }));
 }
 
+TEST_F (InstallRoad, AnInstallWhoseSyncFailsTakesBackWhatItPlacedAndARetryWorks)
+{
+    struct Case
+    {
+        const char* id;
+        std::vector<ZipEntryRecipe> entries;
+        const char* message;
+        const char* placed;
+    };
+
+    const Case cases[] = {
+        { "101", { { "Bloom.dll", "bloom" } }, "failed to copy download to scope folder", "Bloom.dll" },
+        { "102", { { "Rain/Rain.dll", "rain" }, { "Rain/presets/a.xml", "<a/>" } }, "failed to move bundle", "Rain" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        const auto plugin = addAsset (c.id, "plugin_effect", { "1.0" });
+        const auto bundle = plugin->getBundles()[0];
+        serveRedirected (c.id, "1.0", c.entries);
+
+        {
+            zentrova::test::FailingSync failing;
+            EXPECT_EQ (install (plugin, bundle), c.message);
+            EXPECT_EQ (failing.folders, juce::Array<juce::File> ({ scopeFolder() }));
+        }
+
+        EXPECT_FALSE (bundle->isInstalled());
+        EXPECT_TRUE (treeOf (scopeFolder()).isEmpty()) << treeOf (scopeFolder()).joinIntoString (", ");
+        EXPECT_TRUE (recorded().isEmpty());
+        EXPECT_TRUE (downloadFolders().isEmpty());
+
+        ASSERT_EQ (install (plugin, bundle), "");
+        EXPECT_EQ (bundle->getInstallPath(), scopeFolder().getChildFile (c.placed));
+        ASSERT_EQ (plugin->uninstall (bundle), "");
+    }
+}
+
+TEST_F (InstallRoad, AnUpdateUnderTheSameFileNameWhoseSyncFailsLeavesThePreviousBundleItsFile)
+{
+    const auto plugin = addAsset ("101", "plugin_effect", { "1.0", "1.1" });
+    serveRedirected ("101", "1.0", { { "Bloom.dll", "bloom 1.0" } });
+    serveRedirected ("101", "1.1", { { "Bloom.dll", "bloom 1.1" } });
+    ASSERT_EQ (install (plugin, plugin->getBundles()[0]), "");
+
+    zentrova::test::FailingSync failing;
+    EXPECT_EQ (install (plugin, plugin->getBundles()[1]), "failed to copy download to scope folder");
+
+    EXPECT_EQ (plugin->getInstalledBundle (target7), plugin->getBundles()[0]);
+    EXPECT_FALSE (plugin->getBundles()[1]->isInstalled());
+    EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "Bloom.dll" }));
+    EXPECT_EQ (recorded(), juce::StringArray ({ "101 resolume7_win64 1.0 .config/Zentrova/resolume7_win64/Bloom.dll" }));
+}
+
 TEST_F (InstallRoad, WirePatchLandsInTheWireFolderWithItsReadme)
 {
     const auto plugin = addAsset ("102", "wire_effect", { "1.2" });
