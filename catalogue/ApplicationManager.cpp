@@ -236,9 +236,15 @@ juce::String ApplicationManager::saveChosenFile (const std::shared_ptr<Bundle>& 
     if (chosen == juce::File())
         return "Canceled by user.";
 
-    // The unpacked file was written without a disk sync; it reaches the disk before it is recorded.
-    if (! file.moveFileTo (chosen) || ! FilePlacement::syncFileSystem (chosen.getParentDirectory()))
+    if (! file.moveFileTo (chosen))
         return "Failed to move file to it's new location.";
+
+    // The unpacked file was written without a disk sync; it reaches the disk before it is recorded.
+    if (! FilePlacement::syncFileSystem (chosen.getParentDirectory()))
+    {
+        bundle->takeBackPlacedFile (chosen);
+        return "Failed to move file to it's new location.";
+    }
 
     if (plugin != nullptr)
     {

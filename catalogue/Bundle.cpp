@@ -92,12 +92,25 @@ juce::String Bundle::place (const juce::File& source, const juce::File& folder, 
 
         if (isFolder)
             PlacementRecord::removeUnrecordedFiles (placed, placedFiles);
+        else
+            takeBackPlacedFile (placed);
 
         return failureText;
     }
 
     installPath = placed;
     return {};
+}
+
+void Bundle::takeBackPlacedFile (const juce::File& file) const
+{
+    if (const auto owner = getPlugin())
+        for (const auto& bundle : owner->getBundles())
+            if (bundle->getInstallPath() == file)
+                return;
+
+    if (! FilePlacement::removeTree (file))
+        spdlog::warn ("Failed to take back {}", file.getFullPathName().toStdString());
 }
 
 juce::String Bundle::getPlacementOwner() const

@@ -61,7 +61,7 @@ public:
     /** Moves an unpacked download into the folder (renames on one file system, copies across) and
         records it as where the bundle is installed. The install path is set only once the content is
         complete, in place, synced to disk and its files recorded; an install that cannot be
-        recorded takes its files back and fails. */
+        synced or recorded takes back what it placed, a single file as a folder, and fails. */
     juce::String installFrom (const juce::File& source, const juce::File& folder);
 
     /** The owning asset's uninstall of this bundle. */
@@ -74,6 +74,11 @@ public:
         there is a record; without one, the files no other record lists, never a folder that still
         holds anything. True when everything it tried to delete is gone. */
     bool removePlacedContent() const;
+
+    /** Deletes a file that an install placed but could not complete, unless a bundle of the same
+        asset is installed at it (this one placed again, or an earlier version under the same name):
+        the file is then that bundle's. */
+    void takeBackPlacedFile (const juce::File& file) const;
 
 private:
     juce::String place (const juce::File& source, const juce::File& folder, FilePlacement::Mode mode);

@@ -20,6 +20,12 @@ juce::Result failure (const juce::String& what, const juce::File& path)
 {
     return juce::Result::fail (what + ": " + path.getFullPathName());
 }
+
+FilePlacement::Sync& syncInsteadOfTheDisk()
+{
+    static FilePlacement::Sync sync;
+    return sync;
+}
 }
 
 bool FilePlacement::exists (const juce::File& path)
@@ -228,8 +234,16 @@ void FilePlacement::addFiles (const juce::File& folder, const juce::String& rela
     }
 }
 
+void FilePlacement::setSyncForTesting (Sync sync)
+{
+    syncInsteadOfTheDisk() = std::move (sync);
+}
+
 bool FilePlacement::syncFileSystem (const juce::File& path)
 {
+    if (const auto& sync = syncInsteadOfTheDisk())
+        return sync (path);
+
     const auto descriptor = open (path.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
 
     if (descriptor < 0)

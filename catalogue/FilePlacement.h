@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** Copies and moves of installed content. Nothing here follows a symbolic link: a link met in a
     source fails the copy, and a link met in a deletion is removed, never what it points to. */
 class FilePlacement
@@ -39,6 +41,11 @@ public:
     /** Writes everything the file system that holds the path has cached to disk; false when that
         failed, so that what was written there may not survive a power cut. */
     static bool syncFileSystem (const juce::File& path);
+
+    /** What syncFileSystem does instead of the real sync, which nothing a test can arrange makes
+        fail; an empty function puts the real one back. Main thread only. */
+    using Sync = std::function<bool (const juce::File&)>;
+    static void setSyncForTesting (Sync sync);
 
 private:
     static juce::Result checkNoLinks (const juce::File& source);

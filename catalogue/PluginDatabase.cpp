@@ -232,9 +232,21 @@ bool PluginDatabase::migrateEntry (const juce::XmlElement& entry, const juce::St
         return true;
     }
 
-    auto plugin = pluginManager.getOrCreatePlugin (entry.getStringAttribute ("id")).first;
+    const auto id = entry.getStringAttribute ("id");
+    const auto version = parseVersion (entry.getStringAttribute ("version"));
+    const auto reason = whyUnrecordable (id, target, version);
+
+    // A copy that the saved record cannot name would stay on disk with nothing to remove it; the
+    // entry stays in the old folder instead.
+    if (reason.isNotEmpty())
+    {
+        spdlog::warn ("skipped {}: {}", utf8 (name), utf8 (reason));
+        return false;
+    }
+
+    auto plugin = pluginManager.getOrCreatePlugin (id).first;
     plugin->setRecordedIdentity (name, plugin->getType());
-    auto bundle = plugin->getOrCreateBundle (target, parseVersion (entry.getStringAttribute ("version")));
+    auto bundle = plugin->getOrCreateBundle (target, version);
     bundle->setInstallPath (juce::File (path));
 
     const auto error = bundle->install (scopeFolder);
@@ -244,6 +256,22 @@ bool PluginDatabase::migrateEntry (const juce::XmlElement& entry, const juce::St
 
     spdlog::info ("migrated {}", utf8 (name));
     return error.isEmpty();
+}
+
+juce::String PluginDatabase::whyUnrecordable (const juce::String& id, const juce::String& target, const Version& version) const
+{
+    // The saved record names an asset by its id, which loads only when it is not empty, and holds one
+    // install path for each bundle of an asset.
+    if (id.isEmpty())
+        return "it has no id";
+
+    const auto plugin = pluginManager.findPlugin (id);
+    const auto bundle = plugin != nullptr ? plugin->findBundle (target, version) : nullptr;
+
+    if (bundle != nullptr && bundle->isInstalled())
+        return "an earlier entry of the same id and version was migrated";
+
+    return {};
 }
 
 void PluginDatabase::installFinished (std::shared_ptr<Plugin>, Bundle*, juce::String)

@@ -43,6 +43,8 @@ private:
     static void setAsideIfUnreadable();
     juce::String migrateFromV01();
     bool migrateEntry (const juce::XmlElement& entry, const juce::String& target, const juce::File& scopeFolder);
+    /** Why the saved record could not hold an entry of the older format; empty when it can. */
+    juce::String whyUnrecordable (const juce::String& id, const juce::String& target, const Version& version) const;
     void loadAsset (const juce::XmlElement& element);
     std::unique_ptr<juce::XmlElement> createDocument() const;
 

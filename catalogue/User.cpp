@@ -21,7 +21,7 @@ namespace
 {
 constexpr int statusOk = 200;
 constexpr int statusUnauthorised = 401;
-constexpr juce::int64 millisecondsPerSecond = 1000;
+constexpr juce::uint64 millisecondsPerSecond = 1000;
 constexpr const char* noExpiry = "0";
 constexpr int decimalBase = 10;
 
@@ -226,13 +226,19 @@ juce::int64 User::expiryAfter (juce::int64 nowMs, juce::int64 lifetimeSeconds)
     constexpr auto largest = std::numeric_limits<juce::int64>::max();
     constexpr auto smallest = std::numeric_limits<juce::int64>::min();
 
-    if (lifetimeSeconds > (largest - nowMs) / millisecondsPerSecond)
-        return largest;
+    // Distances and the step are unsigned: the distance from now to either end of the range, and
+    // the step itself, may be larger than the largest signed value.
+    const auto now = static_cast<juce::uint64> (nowMs);
+    const auto lifetime = static_cast<juce::uint64> (lifetimeSeconds);
+    const auto towardsLater = lifetimeSeconds >= 0;
+    const auto seconds = towardsLater ? lifetime : juce::uint64 (0) - lifetime;
+    const auto room = towardsLater ? static_cast<juce::uint64> (largest) - now : now - static_cast<juce::uint64> (smallest);
 
-    if (lifetimeSeconds < (smallest + nowMs) / millisecondsPerSecond)
-        return smallest;
+    if (seconds > room / millisecondsPerSecond)
+        return towardsLater ? largest : smallest;
 
-    return nowMs + lifetimeSeconds * millisecondsPerSecond;
+    const auto step = seconds * millisecondsPerSecond;
+    return static_cast<juce::int64> (towardsLater ? now + step : now - step);
 }
 
 juce::int64 User::parseExpiry (const juce::String& text)

@@ -7,6 +7,8 @@
 #include "service/XmlReader.h"
 #include "service/XmlWriter.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -317,7 +319,11 @@ void GoogleAnalyticsDestination::saveUnloggedEvents (const std::deque<AnalyticsE
         setAttributes (*element->createNewChildElement (userPropertiesTag), it->userProperties);
     }
 
-    XmlWriter::writeFile (*root, savedEventsFile);
+    // Nothing else would ever tell that this run's unsent events are lost (a full disk, a folder
+    // that cannot be written).
+    if (! XmlWriter::writeFile (*root, savedEventsFile))
+        spdlog::warn ("Failed to save {} unsent analytics events to {}", root->getNumChildElements(),
+                      savedEventsFile.getFullPathName().toStdString());
 }
 
 void GoogleAnalyticsDestination::restoreUnloggedEvents (std::deque<AnalyticsEvent>& restoredEventQueue)

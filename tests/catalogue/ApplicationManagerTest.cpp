@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using zentrova::test::clearInstallState;
 using zentrova::test::FakeProcessFinder;
 using zentrova::test::FakeRevealer;
@@ -240,7 +242,7 @@ TEST_F (OtherKinds, GoWhereTheUserSavesThem)
 
 TEST_F (OtherKinds, FailuresGiveTheirTexts)
 {
-    struct Case { std::vector<zentrova::test::ZipEntryRecipe> entries; juce::File answer; const char* error; };
+    struct Case { std::vector<zentrova::test::ZipEntryRecipe> entries; juce::File answer; const char* error; bool syncFails = false; };
     const Case cases[] = {
         { { { "Pack.dxv", "pack" } }, juce::File(), "Canceled by user." },
         { {}, saved, "Zip file doesn't contain any entries." },
@@ -248,7 +250,9 @@ TEST_F (OtherKinds, FailuresGiveTheirTexts)
         { { { "../Pack.dxv", "pack" } }, saved, "Failed to uncompres zip file." },
         { { { "Pack.dxv", "/etc/passwd", true } }, saved, "Failed to uncompres zip file." },
         { { { "Pack.dxv", "pack" } }, saved.getChildFile ("no/such/folder/Pack.dxv"), "Failed to move file to it's new location." },
+        { { { "Pack.dxv", "pack" } }, saved, "Failed to move file to it's new location.", true },
     };
+    saved.getParentDirectory().createDirectory();
 
     for (const auto& c : cases)
     {
@@ -256,6 +260,10 @@ TEST_F (OtherKinds, FailuresGiveTheirTexts)
         download.getParentDirectory().createDirectory();
         writeZip (download, c.entries);
         dialog->answer = c.answer;
+        std::optional<zentrova::test::FailingSync> failing;
+
+        if (c.syncFails)
+            failing.emplace();
 
         EXPECT_EQ (manager->install (bundle), c.error);
         EXPECT_FALSE (bundle->isInstalled());

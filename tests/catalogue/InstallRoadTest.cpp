@@ -367,18 +367,45 @@ TEST_F (InstallRoad, AssetsSharingATopLevelFolderKeepEachOthersFiles)
 
 TEST_F (InstallRoad, AnAssetWhoseIdIsTooLongToNameItsRecordKeepsTheFilesOfAnotherInTheSharedFolder)
 {
-    const auto longId = juce::String::repeatedString ("7", 240);
-    const auto first = addAsset (longId, "plugin_effect", { "1.0" });
-    const auto second = addAsset ("102", "plugin_effect", { "2.0" });
-    serveRedirected (longId, "1.0", { { "GlowFx/Long.dll", "long" } });
-    serveRedirected ("102", "2.0", { { "GlowFx/Rain.dll", "rain" } });
-    ASSERT_EQ (install (first, first->getBundles()[0]), "");
-    ASSERT_EQ (install (second, second->getBundles()[0]), "");
+    // Both bring the shared read-me, and the user keeps notes beside them: each uninstall, in either
+    // order, takes only what no other bundle still uses, and never what the user put there.
+    struct Case
+    {
+        const char* order;
+        juce::String longId, otherId;
+        bool longFirst;
+        juce::StringArray afterFirst;
+    };
 
-    EXPECT_EQ (first->uninstall (first->getBundles()[0]), "");
+    const Case cases[] = {
+        { "long id first", juce::String::repeatedString ("7", 240), "102", true,
+          { "GlowFx", "GlowFx/Rain.dll", "GlowFx/readme.txt", "GlowFx/user-notes.txt" } },
+        { "long id last", juce::String::repeatedString ("8", 240), "103", false,
+          { "GlowFx", "GlowFx/Long.dll", "GlowFx/readme.txt", "GlowFx/user-notes.txt" } },
+    };
 
-    EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "GlowFx", "GlowFx/Rain.dll" }));
-    EXPECT_EQ (recorded(), juce::StringArray ({ "102 resolume7_win64 2.0 .config/Zentrova/resolume7_win64/GlowFx" }));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.order);
+        const auto longOne = addAsset (c.longId, "plugin_effect", { "1.0" });
+        const auto other = addAsset (c.otherId, "plugin_effect", { "1.0" });
+        serveRedirected (c.longId, "1.0", { { "GlowFx/Long.dll", "long" }, { "GlowFx/readme.txt", "read me" } });
+        serveRedirected (c.otherId, "1.0", { { "GlowFx/Rain.dll", "rain" }, { "GlowFx/readme.txt", "read me" } });
+        ASSERT_EQ (install (longOne, longOne->getBundles()[0]), "");
+        ASSERT_EQ (install (other, other->getBundles()[0]), "");
+        scopeFolder().getChildFile ("GlowFx/user-notes.txt").replaceWithText ("the user's own");
+
+        const auto first = c.longFirst ? longOne : other;
+        const auto second = c.longFirst ? other : longOne;
+        EXPECT_EQ (first->uninstall (first->getBundles()[0]), "");
+        EXPECT_EQ (treeOf (scopeFolder()), c.afterFirst);
+        EXPECT_EQ (recorded(), juce::StringArray ({ second->getId() + " resolume7_win64 1.0 .config/Zentrova/resolume7_win64/GlowFx" }));
+
+        EXPECT_EQ (second->uninstall (second->getBundles()[0]), "");
+        EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "GlowFx", "GlowFx/user-notes.txt" }));
+        EXPECT_TRUE (recorded().isEmpty());
+        ASSERT_TRUE (scopeFolder().getChildFile ("GlowFx").deleteRecursively());
+    }
 }
 
 TEST_F (InstallRoad, FailedCopyLeavesNoRecordAndARetryWorks)
@@ -398,6 +425,61 @@ TEST_F (InstallRoad, FailedCopyLeavesNoRecordAndARetryWorks)
     ASSERT_TRUE (inTheWay.deleteRecursively());
     EXPECT_EQ (install (plugin, bundle), "");
     EXPECT_EQ (bundle->getInstallPath(), scopeFolder().getChildFile ("Bloom.dll"));
+    EXPECT_EQ (recorded(), juce::StringArray ({ "101 resolume7_win64 1.0 .config/Zentrova/resolume7_win64/Bloom.dll" }));
+}
+
+TEST_F (InstallRoad, AnInstallWhoseSyncFailsTakesBackWhatItPlacedAndARetryWorks)
+{
+    struct Case
+    {
+        const char* id;
+        std::vector<ZipEntryRecipe> entries;
+        const char* message;
+        const char* placed;
+    };
+
+    const Case cases[] = {
+        { "101", { { "Bloom.dll", "bloom" } }, "failed to copy download to scope folder", "Bloom.dll" },
+        { "102", { { "Rain/Rain.dll", "rain" }, { "Rain/presets/a.xml", "<a/>" } }, "failed to move bundle", "Rain" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        const auto plugin = addAsset (c.id, "plugin_effect", { "1.0" });
+        const auto bundle = plugin->getBundles()[0];
+        serveRedirected (c.id, "1.0", c.entries);
+
+        {
+            zentrova::test::FailingSync failing;
+            EXPECT_EQ (install (plugin, bundle), c.message);
+            EXPECT_EQ (failing.folders, juce::Array<juce::File> ({ scopeFolder() }));
+        }
+
+        EXPECT_FALSE (bundle->isInstalled());
+        EXPECT_TRUE (treeOf (scopeFolder()).isEmpty()) << treeOf (scopeFolder()).joinIntoString (", ");
+        EXPECT_TRUE (recorded().isEmpty());
+        EXPECT_TRUE (downloadFolders().isEmpty());
+
+        ASSERT_EQ (install (plugin, bundle), "");
+        EXPECT_EQ (bundle->getInstallPath(), scopeFolder().getChildFile (c.placed));
+        ASSERT_EQ (plugin->uninstall (bundle), "");
+    }
+}
+
+TEST_F (InstallRoad, AnUpdateUnderTheSameFileNameWhoseSyncFailsLeavesThePreviousBundleItsFile)
+{
+    const auto plugin = addAsset ("101", "plugin_effect", { "1.0", "1.1" });
+    serveRedirected ("101", "1.0", { { "Bloom.dll", "bloom 1.0" } });
+    serveRedirected ("101", "1.1", { { "Bloom.dll", "bloom 1.1" } });
+    ASSERT_EQ (install (plugin, plugin->getBundles()[0]), "");
+
+    zentrova::test::FailingSync failing;
+    EXPECT_EQ (install (plugin, plugin->getBundles()[1]), "failed to copy download to scope folder");
+
+    EXPECT_EQ (plugin->getInstalledBundle (target7), plugin->getBundles()[0]);
+    EXPECT_FALSE (plugin->getBundles()[1]->isInstalled());
+    EXPECT_EQ (treeOf (scopeFolder()), juce::StringArray ({ "Bloom.dll" }));
     EXPECT_EQ (recorded(), juce::StringArray ({ "101 resolume7_win64 1.0 .config/Zentrova/resolume7_win64/Bloom.dll" }));
 }
 

@@ -1,5 +1,6 @@
 #include "tests/catalogue/InstallTestSupport.h"
 
+#include "catalogue/FilePlacement.h"
 #include "platform/SpecialFolders.h"
 #include "service/AppDataFolder.h"
 #include "service/Settings.h"
@@ -72,6 +73,20 @@ void InstallRecorder::assetUninstalled (std::shared_ptr<Plugin> asset, Bundle* b
 void InstallRecorder::installFinished (std::shared_ptr<Plugin> asset, Bundle* bundle, juce::String message)
 {
     events.add (describe ("relayed finished", asset.get(), bundle) + " '" + message + "'");
+}
+
+FailingSync::FailingSync()
+{
+    FilePlacement::setSyncForTesting ([this] (const juce::File& folder)
+    {
+        folders.add (folder);
+        return false;
+    });
+}
+
+FailingSync::~FailingSync()
+{
+    FilePlacement::setSyncForTesting ({});
 }
 
 juce::File writeHostConfig (const juce::String& hostFolder, const juce::String& xml)

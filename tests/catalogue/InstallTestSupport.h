@@ -63,6 +63,19 @@ public:
     juce::StringArray events;
 };
 
+/** Makes every disk sync of the placements fail for as long as it lives, as a failing disk would;
+    keeps the folders that were to be synced. */
+class FailingSync
+{
+public:
+    FailingSync();
+    ~FailingSync();
+
+    juce::Array<juce::File> folders;
+
+    JUCE_DECLARE_NON_COPYABLE (FailingSync)
+};
+
 /** Writes a host preference file into Documents/<hostFolder>/Preferences/config.xml. */
 juce::File writeHostConfig (const juce::String& hostFolder, const juce::String& xml);
 

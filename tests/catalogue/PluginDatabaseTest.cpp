@@ -258,6 +258,57 @@ TEST_F (Migration, OneFailedCopyKeepsTheOldFolderAndItsPath)
     EXPECT_TRUE (bytesOf (PluginDatabase::getFile()).contains ("path=\"" + linked.getFullPathName() + "\""));
 }
 
+TEST_F (Migration, AnEntryTheRecordCannotHoldIsSkippedAndEveryMigratedBundleLoadsAgain)
+{
+    const auto home = zentrova::test::getTestHome();
+    const auto outside = home.getChildFile ("old/Folder");
+    outside.getChildFile ("Folder.dll").create();
+    const auto bloom = oldFolder.getChildFile ("Bloom").getFullPathName();
+
+    struct Case
+    {
+        const char* why;
+        juce::String entries;
+        juce::StringArray migrated;
+    };
+
+    const Case cases[] = {
+        { "an id attribute of another case",
+          "<plugin iD=\"101\" name=\"Bloom\" version=\"2.0\" path=\"" + outside.getFullPathName() + "\"/>", {} },
+        { "an empty id",
+          "<plugin id=\"\" name=\"Nameless\" version=\"1.0\" path=\"" + outside.getFullPathName() + "\"/>"
+          "<plugin id=\"101\" name=\"Kaleido Bloom\" version=\"2.0\" path=\"" + bloom + "\"/>",
+          { "Bloom", "Bloom/Bloom.dll" } },
+        { "the same id and version again",
+          "<plugin id=\"101\" name=\"Kaleido Bloom\" version=\"2.0\" path=\"" + bloom + "\"/>"
+          "<plugin id=\"101\" name=\"Bloom Again\" version=\"2.0\" path=\"" + outside.getFullPathName() + "\"/>",
+          { "Bloom", "Bloom/Bloom.dll" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.why);
+        scope.deleteRecursively();
+        PluginManager migrating;
+        writeRecord ("<plugins>" + c.entries + "</plugins>");
+        PluginDatabase database (migrating);
+        zentrova::test::LogCapture log;
+
+        ASSERT_EQ (database.migrate(), "");
+
+        EXPECT_EQ (treeOf (scope), c.migrated);
+        EXPECT_TRUE (outside.getChildFile ("Folder.dll").existsAsFile());
+        EXPECT_TRUE (oldFolder.getChildFile ("Bloom/Bloom.dll").existsAsFile());
+        EXPECT_NE (log.text().find ("skipped "), std::string::npos) << log.text();
+        EXPECT_NE (log.text().find ("kept plugin directory"), std::string::npos) << log.text();
+
+        PluginManager restarted;
+        PluginDatabase again (restarted);
+        ASSERT_EQ (again.load(), "");
+        EXPECT_EQ (describeInstalled (restarted), describeInstalled (migrating));
+    }
+}
+
 TEST_F (Migration, UnconvertedRecordIsNeverOverwritten)
 {
     writeOldRecord();

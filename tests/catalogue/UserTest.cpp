@@ -334,6 +334,45 @@ TEST_F (Account, AHugeLifetimeIsHeldAtTheLargestExpiry)
     EXPECT_EQ (user->getExpiresAt(), std::numeric_limits<juce::int64>::max());
 }
 
+TEST (TokenExpiry, ALifetimeEndsWhereItShouldOrIsHeldAtTheNearestEndOfTheRange)
+{
+    constexpr auto largest = std::numeric_limits<juce::int64>::max();
+    constexpr auto smallest = std::numeric_limits<juce::int64>::min();
+    constexpr juce::int64 now = 1765000000000;
+
+    struct Case
+    {
+        juce::int64 nowMs, lifetimeSeconds, expected;
+    };
+
+    const Case cases[] = {
+        { now, 3600, now + 3600000 },
+        { now, -3600, now - 3600000 },
+        { now, -9223372000000000, -9223370235000000000 },
+        // The lifetime alone in milliseconds lies below the range; with now added it does not.
+        { now, -9223372036854776, -9223370271854776000 },
+        { -now, 9223372036854776, 9223370271854776000 },
+        { -808, -9223372036854775, smallest },
+        { -807, -9223372036854776, smallest },
+        { 807, 9223372036854775, largest },
+        { 808, 9223372036854775, largest },
+        { now, smallest, smallest },
+        { now, largest, largest },
+        { smallest, -1, smallest },
+        { largest, 1, largest },
+        { smallest, largest, largest },
+        { largest, smallest, smallest },
+        { smallest, 9223372036854775, -808 },
+        { largest, -9223372036854775, 807 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.nowMs) + " ms, " + std::to_string (c.lifetimeSeconds) + " s");
+        EXPECT_EQ (User::expiryAfter (c.nowMs, c.lifetimeSeconds), c.expected);
+    }
+}
+
 TEST_F (Account, NoSecretReachesTheLog)
 {
     LogCapture log;

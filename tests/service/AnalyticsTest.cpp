@@ -2,6 +2,7 @@
 #include "platform/SystemInfo.h"
 #include "service/AppDataFolder.h"
 #include "service/CrashReporting.h"
+#include "service/FileReplacement.h"
 #include "service/GoogleAnalyticsDestination.h"
 #include "service/ServiceConfig.h"
 #include "service/XmlReader.h"
@@ -361,6 +362,25 @@ TEST_F (AnalyticsTest, AnUnreadableFileOfSavedEventsIsKeptAsideAndTheLogSaysWhy)
     ASSERT_NE (saved, nullptr);
     ASSERT_EQ (saved->getNumChildElements(), 1);
     EXPECT_EQ (saved->getChildElement (0)->getIntAttribute ("type"), (int) GoogleAnalyticsDestination::startOfUse);
+}
+
+TEST_F (AnalyticsTest, UnsentEventsThatCannotBeSavedAreLoggedAsLost)
+{
+    // A folder where the new file is written first: no write reaches the file, as on a full disk.
+    savedFile.deleteFile();
+    ASSERT_TRUE (FileReplacement::temporaryFileFor (savedFile).createDirectory());
+    zentrova::test::LogCapture log;
+    answerAlways (500);
+
+    auto destination = makeDestination();
+    destination->logEvent (makeEvent ({}, GoogleAnalyticsDestination::startOfUse));
+    destination->logEvent (makeEvent ("error", GoogleAnalyticsDestination::customEvent, { { "a", "sign in" } }));
+    destination.reset();
+
+    EXPECT_FALSE (savedFile.exists());
+    const auto text = log.text();
+    EXPECT_NE (text.find ("Failed to save 2 unsent analytics events to " + savedFile.getFullPathName().toStdString()),
+               std::string::npos) << text;
 }
 
 TEST_F (AnalyticsTest, BatchesStayWithinTheProtocolLimitsAndAPartlyRefusedBatchSendsEachEventOnce)
