@@ -1,11 +1,16 @@
 #include "app/MainWindow.h"
 
+#include "views/DetailView.h"
+
 namespace
 {
 const juce::Colour windowBackground (0xff292929);
 constexpr int minimumWidth = 850;
 constexpr int minimumHeight = 800;
 constexpr int maximumSize = 99999;
+
+static_assert (minimumWidth - Sidebar::width >= DetailView::minimumWidth,
+               "the narrowest window must leave an asset page room for its header");
 }
 
 MainWindow::MainWindow (const juce::String& title, juce::JUCEApplicationBase& app,

@@ -75,6 +75,10 @@ void WishlistManager::clear()
 
     if (file.existsAsFile())
         file.deleteFile();
+
+    // Whatever shows the list or its size (the sidebar's count, the wishlist page) must not go on
+    // showing the ids of an account that signed out.
+    sendChanged();
 }
 
 void WishlistManager::addListener (Listener* listener)

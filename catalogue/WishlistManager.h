@@ -34,7 +34,7 @@ public:
     void save();
     /** Reads the file again, then notifies. */
     void reload();
-    /** Empties the list and deletes the file, without notifying (sign-out). */
+    /** Empties the list and deletes the file, then notifies (sign-out). */
     void clear();
 
     void addListener (Listener* listener);

@@ -42,6 +42,14 @@ constexpr int relatedHeight = 150;
 constexpr int relatedBlock = 250;
 constexpr int ratingViewHeight = 200;
 constexpr double millisecondsPerSecond = 1000.0;
+constexpr int titleLeft = -4;
+constexpr int titleTop = 42;
+constexpr int titleHeight = 40;
+constexpr int creatorTop = 56;
+constexpr int creatorHeight = 20;
+constexpr int creatorGap = 4;
+constexpr int headerGap = 10;
+constexpr int minimumNameWidth = 120;
 
 juce::Font headingFont() { return Fonts::regular (headingFontHeight, headingKerning); }
 }
@@ -142,15 +150,13 @@ DetailView::DetailView (std::shared_ptr<Plugin> asset, std::shared_ptr<PluginMan
     titleLabel.setFont (titleFont);
     titleLabel.setColour (juce::Label::textColourId, juce::Colours::white);
     titleLabel.setJustificationType (juce::Justification::centredLeft);
-    titleLabel.setBounds (-4, 42, 300, 40);
+    // A name too long for the header is cut with an ellipsis, never squeezed.
+    titleLabel.setMinimumHorizontalScale (1.0f);
     content.addAndMakeVisible (titleLabel);
     titleWidth = (int) std::ceil (titleFont.getStringWidthFloat (plugin->getName()));
 
     creatorLink = std::make_unique<FlatTextButton> ("by:", plugin->getAuthorName(), (int) linkFontHeight);
     creatorLink->setSearchLink ("creator:" + plugin->getAuthorName());
-    // As wide as its text: beyond it the link draws nothing and so takes no click, such as one
-    // meant for the heart beside a long name.
-    creatorLink->setBounds (titleWidth + 10, 56, creatorLink->getIdealWidth(), 20);
     content.addAndMakeVisible (*creatorLink);
 
     description.setText (plugin->getDescription());
@@ -247,6 +253,21 @@ void DetailView::layOutHeader()
     tryButton.setBounds (w - 320, 44, 80, 36);
     const auto x = tryButton.getInnerButton().isVisible() ? tryButton.getX() : buyButton.getX();
     heart.setBounds (x - 60, 37, 50, 50);
+    layOutNameAndCreator (heart.getX() - headerGap);
+}
+
+void DetailView::layOutNameAndCreator (int right)
+{
+    // The name gives way first, down to a width that still reads, then the creator link; both are
+    // cut with an ellipsis and stay left of the heart at any width.
+    const auto room = juce::jmax (0, right - titleLeft);
+    const auto creatorWidth = creatorLink->getIdealWidth();
+    const auto nameWidth = titleWidth + titleLabel.getBorderSize().getLeftAndRight();
+    const auto nameRoom = juce::jmax (minimumNameWidth, room - creatorGap - creatorWidth);
+    titleLabel.setBounds (titleLeft, titleTop, juce::jmin (nameWidth, nameRoom, room), titleHeight);
+
+    const auto creatorX = titleLabel.getRight() + creatorGap;
+    creatorLink->setBounds (creatorX, creatorTop, juce::jlimit (0, creatorWidth, right - creatorX), creatorHeight);
 }
 
 int DetailView::layOutDetails (int top)

@@ -83,6 +83,9 @@ public:
         juce::TextEditor editor;
     };
 
+    /** The narrowest page the main window leaves for it; its header holds the name, the creator
+        link, the heart and the buttons side by side from this width up. */
+    static constexpr int minimumWidth = 660;
     static constexpr int sideMargin = 50;
     static constexpr int rightMargin = 100;
     static constexpr int sliderTop = 100;
@@ -144,6 +147,7 @@ private:
     void buildTagLinks();
     void showRatings (const juce::var& json);
     void layOutHeader();
+    void layOutNameAndCreator (int right);
     int layOutDetails (int top);
     int layOutTags (int top);
     int layOutRelated (int top);

@@ -1,9 +1,12 @@
 #include "app/Application.h"
+#include "platform/GraphicalDisplay.h"
 #include "platform/SingleInstance.h"
 #include "platform/Utf8Text.h"
 #include "platform/WebViewHelper.h"
 #include "service/AppDataFolder.h"
 #include "service/Logging.h"
+
+#include <spdlog/spdlog.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +18,16 @@ constexpr int unreachableExitCode = 1;
 constexpr const char* unreachableMessage =
     "Zentrova is already running, but it did not answer this start. Quit it, or end it if it hangs, "
     "and start Zentrova again.\n";
+constexpr int noDisplayExitCode = 1;
+constexpr const char* noDisplayMessage = "Zentrova needs a graphical display: ";
+constexpr const char* helpArgument = "--help";
+constexpr const char* usage =
+    "Usage: Zentrova [zentrova://assets/SLUG]\n"
+    "\n"
+    "Starts the Zentrova client on the X display that DISPLAY names. With an asset link it opens that\n"
+    "asset's page; a Zentrova that already runs for this user is handed the link instead.\n"
+    "There are no other options. ZENTROVA_API_URL, ZENTROVA_PAGES_URL, ZENTROVA_WEB_URL,\n"
+    "ZENTROVA_ANALYTICS_URL and ZENTROVA_CRASH_DSN set the addresses of the services it uses.\n";
 
 /** The command line as the framework joins it: arguments with a space are quoted. */
 juce::String joinArguments (int argc, char* argv[])
@@ -41,6 +54,32 @@ bool argumentsAreText (int argc, char* argv[])
     return true;
 }
 
+bool asksForHelp (int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], helpArgument) == 0)
+            return true;
+
+    return false;
+}
+
+/** The framework makes its first window whether a display opened or not, and crashes placing it:
+    the start ends here instead, before anything but the log is written. */
+bool reportMissingDisplay()
+{
+    const auto problem = GraphicalDisplay::findProblem();
+
+    if (problem.isEmpty())
+        return false;
+
+    const auto message = noDisplayMessage + problem;
+    initLogging();
+    spdlog::error ("{}", message.toStdString());
+    flushLogging();
+    std::fputs ((message + "\n").toRawUTF8(), stderr);
+    return true;
+}
+
 std::shared_ptr<SingleInstance> runningInstance;
 
 juce::JUCEApplicationBase* createApplication()
@@ -60,6 +99,15 @@ int main (int argc, char* argv[])
 
     if (! argumentsAreText (argc, argv))
         argc = 1;
+
+    if (asksForHelp (argc, argv))
+    {
+        std::fputs (usage, stdout);
+        return 0;
+    }
+
+    if (reportMissingDisplay())
+        return noDisplayExitCode;
 
     runningInstance = std::make_shared<SingleInstance> (getAppDataFolder(), instanceName);
     const auto role = runningInstance->start (joinArguments (argc, argv));

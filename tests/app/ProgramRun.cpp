@@ -58,7 +58,8 @@ juce::StringArray readArguments (const juce::File& commandLine)
     return arguments;
 }
 
-std::vector<std::string> makeEnvironment (const juce::File& home, const std::map<std::string, std::string>& extra)
+std::vector<std::string> makeEnvironment (const juce::File& home, const std::map<std::string, std::string>& extra,
+                                          const std::vector<std::string>& unset)
 {
     std::map<std::string, std::string> all;
 
@@ -78,6 +79,9 @@ std::vector<std::string> makeEnvironment (const juce::File& home, const std::map
     for (const auto& [key, value] : extra)
         all[key] = value;
 
+    for (const auto& key : unset)
+        all.erase (key);
+
     std::vector<std::string> result;
 
     for (const auto& [key, value] : all)
@@ -88,7 +92,8 @@ std::vector<std::string> makeEnvironment (const juce::File& home, const std::map
 }
 
 ProgramRun::ProgramRun (const juce::File& homeFolder, const std::map<std::string, std::string>& extra)
-    : home (homeFolder), environment (extra), errorOutput (makeTempFolder ("program-stderr").getChildFile ("stderr.txt"))
+    : home (homeFolder), environment (extra), errorOutput (makeTempFolder ("program-stderr").getChildFile ("stderr.txt")),
+      output (errorOutput.getSiblingFile ("stdout.txt"))
 {
 }
 
@@ -108,7 +113,7 @@ juce::File ProgramRun::getProgram()
 
 bool ProgramRun::start (const juce::StringArray& arguments)
 {
-    auto variables = makeEnvironment (home, environment);
+    auto variables = makeEnvironment (home, environment, unset);
     std::vector<char*> envp;
 
     for (auto& variable : variables)
@@ -132,6 +137,8 @@ bool ProgramRun::start (const juce::StringArray& arguments)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errorOutput.getFullPathName().toRawUTF8(),
+                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, output.getFullPathName().toRawUTF8(),
                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const auto started = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy (&actions);
@@ -237,6 +244,11 @@ juce::String ProgramRun::readLog() const
 juce::String ProgramRun::readErrorOutput() const
 {
     return errorOutput.loadFileAsString();
+}
+
+juce::String ProgramRun::readOutput() const
+{
+    return output.loadFileAsString();
 }
 
 juce::String ProgramRun::readSetting (const juce::String& key) const

@@ -26,6 +26,9 @@ public:
     ProgramRun (const juce::File& home, const std::map<std::string, std::string>& environment);
     ~ProgramRun();
 
+    /** Starts without the variable in its environment, also when the test has it. */
+    void unsetVariable (const std::string& name) { unset.push_back (name); }
+
     /** Starts the program with the given arguments; false when it could not be started. */
     bool start (const juce::StringArray& arguments = {});
 
@@ -52,6 +55,8 @@ public:
     juce::String readLog() const;
     /** What the last start wrote to its standard error. */
     juce::String readErrorOutput() const;
+    /** What the last start wrote to its standard output. */
+    juce::String readOutput() const;
     juce::String readSetting (const juce::String& key) const;
 
     static juce::File getProgram();
@@ -62,7 +67,9 @@ public:
 private:
     const juce::File home;
     std::map<std::string, std::string> environment;
+    std::vector<std::string> unset;
     const juce::File errorOutput;
+    const juce::File output;
     pid_t pid = -1;
     int exitStatus = -1;
 };

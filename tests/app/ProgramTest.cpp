@@ -343,6 +343,79 @@ TEST_F (ProgramTest, TheInstanceLockGoesOnlyAfterEveryFileIsWritten)
     }
 }
 
+namespace
+{
+/** A display that no X server here serves: neither its socket nor its lock file exists. */
+juce::String findUnservedDisplay()
+{
+    constexpr int firstNumber = 4000, lastNumber = 5000;
+
+    for (int number = firstNumber; number < lastNumber; ++number)
+        if (! juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists()
+            && ! juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
+            return ":" + juce::String (number);
+
+    return {};
+}
+}
+
+TEST_F (ProgramTest, AStartWithoutADisplayEndsWithAMessageAndWritesNothingButItsLog)
+{
+    const auto unserved = findUnservedDisplay();
+    ASSERT_TRUE (unserved.isNotEmpty());
+
+    struct Case
+    {
+        const char* what;
+        juce::String display;
+        juce::String message;
+    };
+
+    const Case cases[] = {
+        { "unset", {}, "Zentrova needs a graphical display: DISPLAY is not set" },
+        { "no server", unserved, "Zentrova needs a graphical display: cannot open display \"" + unserved + "\"" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto caseHome = makeTempFolder ("no-display-home");
+        auto variables = environment();
+
+        if (c.display.isNotEmpty())
+            variables["DISPLAY"] = c.display.toStdString();
+
+        ProgramRun run (caseHome, variables);
+
+        if (c.display.isEmpty())
+            run.unsetVariable ("DISPLAY");
+
+        ASSERT_TRUE (run.start());
+        EXPECT_EQ (run.waitForExit (exitWaitMs), 1) << c.what << ": it ends by itself, not by a signal";
+        EXPECT_TRUE (run.readErrorOutput().contains (c.message + "\n")) << c.what << ": " << run.readErrorOutput();
+        EXPECT_TRUE (run.readLog().contains (c.message)) << c.what;
+
+        std::vector<juce::String> written;
+        for (const auto& [name, content] : readFilesIn (caseHome))
+            written.push_back (name);
+
+        EXPECT_EQ (written, std::vector<juce::String> { ".config/Zentrova/logs/Zentrova.log" }) << c.what;
+    }
+
+    EXPECT_EQ (countRequests (cataloguePath), 0) << "no start went on";
+}
+
+TEST_F (ProgramTest, HelpPrintsTheUsageWithoutADisplay)
+{
+    ProgramRun run (home, environment());
+    run.unsetVariable ("DISPLAY");
+
+    ASSERT_TRUE (run.start ({ "--help" }));
+    EXPECT_EQ (run.waitForExit (exitWaitMs), 0);
+    EXPECT_TRUE (run.readOutput().startsWith ("Usage: Zentrova [zentrova://assets/SLUG]\n")) << run.readOutput();
+    EXPECT_EQ (run.readErrorOutput(), "");
+    EXPECT_TRUE (readFilesIn (home).empty()) << "nothing started, nothing written";
+}
+
 /** Runs only with the tests that drive a real WebKit view (CTest label "webkit"). */
 class WebViewChildTest : public ProgramTest
 {

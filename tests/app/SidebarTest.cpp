@@ -1,10 +1,13 @@
 #include "app/Sidebar.h"
 
 #include "catalogue/ActiveHostProvider.h"
+#include "catalogue/User.h"
 #include "platform/SpecialFolders.h"
 #include "service/Endpoints.h"
 #include "service/Settings.h"
+#include "tests/support/FakeKeyring.h"
 #include "tests/support/TestEnvironment.h"
+#include "views/WishListButton.h"
 
 #include <gtest/gtest.h>
 
@@ -175,4 +178,24 @@ TEST (Sidebar, KeepsTheWishlistAndUpdateCountsInItsLabels)
     EXPECT_TRUE (zentrova::test::waitUntil ([&] { return sidebar.findItem ("Updates")->getText() == "Updates (2)"; }));
 
     ActiveHostProvider::setCurrent (nullptr);
+}
+
+TEST (Sidebar, ASignOutTakesTheWishlistCountBackToNothing)
+{
+    constexpr juce::int64 tokenLifetimeMs = 3600 * 1000;
+    Managers managers;
+    const std::shared_ptr<PluginManager> plugins (&managers.plugins, [] (PluginManager*) {});
+    User user (plugins, std::make_unique<zentrova::test::FakeKeyring>());
+    user.setSurroundings ({ nullptr, &managers.wishlist, {} });
+    user.setToken ("signed-in", juce::Time::currentTimeMillis() + tokenLifetimeMs);
+    Sidebar sidebar (managers.plugins, managers.updates, managers.wishlist);
+
+    WishListButton heart (managers.plugins.getOrCreatePlugin ("a1").first, managers.wishlist);
+    heart.triggerClick();
+    zentrova::test::pumpMessages();
+    ASSERT_EQ (sidebar.findItem ("Wishlist")->getText(), "Wishlist (1)");
+
+    user.signOutLocally ({});
+    EXPECT_EQ (managers.wishlist.size(), 0);
+    EXPECT_EQ (sidebar.findItem ("Wishlist")->getText(), "Wishlist") << "the signed-out account's count stayed";
 }

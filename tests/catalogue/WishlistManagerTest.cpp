@@ -136,7 +136,7 @@ TEST_F (Wishlist, RemoveTakesEveryEqualEntryAndAnAbsentIdStillSaves)
     wishlist.removeListener (&counter);
 }
 
-TEST_F (Wishlist, ClearDeletesTheFileWithoutNotifying)
+TEST_F (Wishlist, ClearDeletesTheFileAndNotifies)
 {
     WishlistManager wishlist (file);
     wishlist.add ("101");
@@ -146,7 +146,7 @@ TEST_F (Wishlist, ClearDeletesTheFileWithoutNotifying)
     wishlist.clear();
     EXPECT_FALSE (file.exists());
     EXPECT_EQ (wishlist.size(), 0);
-    EXPECT_EQ (counter.changes, 0);
+    EXPECT_EQ (counter.changes, 1) << "what shows the list must hear that it is empty";
     EXPECT_EQ (WishlistManager (file).size(), 0);
     wishlist.removeListener (&counter);
 }

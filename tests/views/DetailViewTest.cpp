@@ -323,6 +323,18 @@ TEST_F (DetailViewTest, GalleryPictures)
     bare.versions = {};
     auto& noBundles = open (addAsset (bare));
     zentrova::test::saveToGallery (zentrova::test::render (noBundles), "detail-no-bundles");
+
+    // The narrowest page with a long name: the name is cut with an ellipsis before the link.
+    for (const auto tryable : { true, false })
+    {
+        AssetRecipe longName { tryable ? "g4" : "g5" };
+        longName.name = "Kaleidoscopic Neon Tunnel with Audio-Reactive Feedback Loops";
+        longName.tryable = tryable;
+        auto& narrow = open (addAsset (longName));
+        narrow.setSize (DetailView::minimumWidth, pageHeight);
+        zentrova::test::saveToGallery (zentrova::test::render (narrow), tryable ? "detail-narrow-long-name-tryable"
+                                                                                 : "detail-narrow-long-name");
+    }
 }
 
 TEST_F (DetailViewTest, TagLinksWrapOntoNewLinesAtNarrowWidths)
@@ -447,7 +459,7 @@ TEST_F (DetailViewTest, TheHeartSitsBesideTheTryButtonOnlyWhenThereIsOneToPress)
     }
 }
 
-TEST_F (DetailViewTest, AClickOnTheHeartReachesItBesideAHiddenTryButtonAndALongName)
+TEST_F (DetailViewTest, TheHeaderKeepsItsPartsApartAndEachTakesItsOwnClicksAtEveryWidth)
 {
     /** The main component's part: searches that links start are counted, never run. */
     struct Shell : public juce::Component,
@@ -464,8 +476,15 @@ TEST_F (DetailViewTest, AClickOnTheHeartReachesItBesideAHiddenTryButtonAndALongN
         bool tryable;
     };
 
+    struct Part
+    {
+        const char* what;
+        const juce::Component* component;
+    };
+
     constexpr auto longName = "Kaleidoscopic Neon Tunnel with Audio-Reactive Feedback Loops";
     ASSERT_EQ (juce::String (longName).length(), 60);
+    constexpr int widthStep = 20, widestPage = 1600, linkEndInset = 2;
     zentrova::test::ignoreXErrors();
 
     for (const auto& c : { Case { "plain", "", false }, Case { "long", longName, false }, Case { "long-try", longName, true },
@@ -481,23 +500,46 @@ TEST_F (DetailViewTest, AClickOnTheHeartReachesItBesideAHiddenTryButtonAndALongN
         shell.addAndMakeVisible (page);
         shell.addToDesktop (0);
         shell.setVisible (true);
+        auto& heart = page.getHeart();
+        auto& creator = page.getCreatorLink();
 
-        // Every window width puts the heart somewhere else beside the name and its link.
-        for (int width = 860; width <= 1600; width += 40)
+        // Every page width that the window allows puts the heart somewhere else beside the name
+        // and its link; without a try button to press, the link may lie where the hidden one is.
+        for (int width = DetailView::minimumWidth; width <= widestPage; width += widthStep)
         {
             shell.setSize (width, pageHeight);
             page.setSize (width, pageHeight);
-            auto& heart = page.getHeart();
+
+            std::vector<Part> parts { { "name", &page.getTitleLabel() }, { "creator", &creator },
+                                      { "heart", &heart }, { "buy", &page.getBuyButton() } };
+            if (c.tryable)
+                parts.push_back ({ "try", &page.getTryButton() });
+
+            for (size_t i = 0; i < parts.size(); ++i)
+                for (size_t j = i + 1; j < parts.size(); ++j)
+                    EXPECT_FALSE (parts[i].component->getBounds().intersects (parts[j].component->getBounds()))
+                        << c.id << " at " << width << ": " << parts[i].what << " and " << parts[j].what;
+
+            EXPECT_EQ (creator.getWidth(), creator.getIdealWidth()) << c.id << " at " << width << ": the name gives way first";
+
             const auto wished = wishlist->contains (c.id);
             const auto before = wishlist->getFile().loadFileAsString();
-
+            shell.searches.clear();
             zentrova::test::clickAt (shell, shell.getLocalPoint (&heart, heart.getLocalBounds().getCentre()));
             EXPECT_NE (wishlist->contains (c.id), wished) << c.id << " at " << width;
             EXPECT_NE (wishlist->getFile().loadFileAsString(), before) << c.id << " at " << width;
+            EXPECT_TRUE (shell.searches.isEmpty()) << c.id << " at " << width << ": " << shell.searches.joinIntoString (", ");
+
+            const auto middle = creator.getHeight() / 2;
+            for (const auto x : { linkEndInset, creator.getWidth() / 2, creator.getWidth() - linkEndInset })
+            {
+                shell.searches.clear();
+                zentrova::test::clickAt (shell, shell.getLocalPoint (&creator, juce::Point<int> (x, middle)));
+                EXPECT_EQ (shell.searches, juce::StringArray ("creator:Mira Volt")) << c.id << " at " << width << ", " << x
+                                                                                  << " into the creator link";
+            }
         }
 
-        EXPECT_TRUE (shell.searches.isEmpty()) << c.id << ": " << shell.searches.joinIntoString (", ");
-        EXPECT_EQ (page.getCreatorLink().getWidth(), page.getCreatorLink().getIdealWidth()) << c.id;
         shell.removeChildComponent (&page);
     }
 }
