@@ -4,16 +4,12 @@
 
 namespace
 {
-constexpr const char* secureScheme = "https";
 constexpr const char* schemeSeparator = "://";
 }
 
 bool isAllowedDownloadAddress (const juce::URL& url)
 {
-    if (ServiceConfig::getOrigin (url).isEmpty())
-        return false;
-
-    return url.getScheme().equalsIgnoreCase (secureScheme) || ServiceConfig::get().isApiOrigin (url);
+    return ServiceConfig::get().isHttpsOrApi (url);
 }
 
 juce::URL resolveRedirectLocation (const juce::URL& from, const juce::String& location)

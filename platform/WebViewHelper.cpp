@@ -26,6 +26,8 @@ constexpr int expectedArgumentCount = 5;
 constexpr const char* cacheFolderName = "cache";
 constexpr const char* cookieFileName = "cookies.sqlite";
 constexpr const char* contentRulesFolderName = "content-rules";
+/** The one set of content rules a profile keeps: each new set replaces it. */
+constexpr const char* heldRulesIdentifier = "held";
 
 /** WebKit's policy error for a load that its content rules blocked; the public list lacks it. */
 constexpr int blockedByContentRules = 104;
@@ -128,6 +130,7 @@ public:
           ruleStore (webkit_user_content_filter_store_new ((std::string (dataFolder) + "/" + contentRulesFolderName).c_str()))
     {
         createView (dataFolder, background);
+        removeOtherRuleSets();
     }
 
     ~Helper()
@@ -239,17 +242,36 @@ private:
         ownLoad = normalised != nullptr ? normalised : address;
     }
 
+    /** Compiles the filters into the profile's one set of rules; filters that come while a set is
+        compiled wait for it, and only the newest filters take effect. */
     void hold (const std::string& filters)
     {
-        if (filters == heldFilters)
+        if (filters == wantedFilters)
             return;
 
-        heldFilters = filters;
+        wantedFilters = filters;
+
+        if (! compiling)
+            compileWanted();
+    }
+
+    void compileWanted()
+    {
+        compiledFilters = wantedFilters;
+
+        // The engine refuses a set without rules: holding nothing needs none.
+        if (compiledFilters.empty())
+        {
+            compiling = false;
+            webkit_user_content_manager_remove_all_filters (webkit_web_view_get_user_content_manager (view));
+            holdFailure.clear();
+            return;
+        }
+
         compiling = true;
-        const auto rules = blockingRules (filters);
+        const auto rules = blockingRules (compiledFilters);
         auto* source = g_bytes_new (rules.data(), rules.size());
-        const auto identifier = "held-" + std::to_string (std::hash<std::string>() (rules));
-        webkit_user_content_filter_store_save (ruleStore, identifier.c_str(), source, nullptr, rulesCompiled, this);
+        webkit_user_content_filter_store_save (ruleStore, heldRulesIdentifier, source, nullptr, rulesCompiled, this);
         g_bytes_unref (source);
     }
 
@@ -258,19 +280,21 @@ private:
         auto& helper = *static_cast<Helper*> (user);
         GError* error = nullptr;
         auto* filter = webkit_user_content_filter_store_save_finish (WEBKIT_USER_CONTENT_FILTER_STORE (store), result, &error);
-        auto* manager = webkit_web_view_get_user_content_manager (helper.view);
-        webkit_user_content_manager_remove_all_filters (manager);
 
-        if (filter != nullptr)
+        if (helper.compiledFilters != helper.wantedFilters)
         {
-            webkit_user_content_manager_add_filter (manager, filter);
-            webkit_user_content_filter_unref (filter);
-            helper.holdFailure.clear();
+            if (filter != nullptr)
+                webkit_user_content_filter_unref (filter);
+
+            g_clear_error (&error);
+            helper.compileWanted();
+
+            if (helper.compiling)
+                return;
         }
         else
         {
-            helper.holdFailure = error != nullptr ? error->message : "The held addresses could not be compiled.";
-            g_clear_error (&error);
+            helper.apply (filter, error);
         }
 
         helper.compiling = false;
@@ -279,6 +303,48 @@ private:
 
         for (const auto& address : loads)
             helper.load (address);
+    }
+
+    void apply (WebKitUserContentFilter* filter, GError* error)
+    {
+        auto* manager = webkit_web_view_get_user_content_manager (view);
+        webkit_user_content_manager_remove_all_filters (manager);
+
+        if (filter != nullptr)
+        {
+            webkit_user_content_manager_add_filter (manager, filter);
+            webkit_user_content_filter_unref (filter);
+            holdFailure.clear();
+        }
+        else
+        {
+            holdFailure = error != nullptr ? error->message : "The held addresses could not be compiled.";
+            g_clear_error (&error);
+        }
+    }
+
+    /** Earlier versions kept one set of rules for each set of filters: those go. */
+    void removeOtherRuleSets()
+    {
+        webkit_user_content_filter_store_fetch_identifiers (ruleStore, nullptr, identifiersFetched, this);
+    }
+
+    static void identifiersFetched (GObject* store, GAsyncResult* result, gpointer user)
+    {
+        auto& helper = *static_cast<Helper*> (user);
+        auto** identifiers = webkit_user_content_filter_store_fetch_identifiers_finish (WEBKIT_USER_CONTENT_FILTER_STORE (store), result);
+
+        for (auto** identifier = identifiers; identifier != nullptr && *identifier != nullptr; ++identifier)
+            if (std::strcmp (*identifier, heldRulesIdentifier) != 0)
+                webkit_user_content_filter_store_remove (helper.ruleStore, *identifier, nullptr, ruleSetRemoved, nullptr);
+
+        g_strfreev (identifiers);
+    }
+
+    /** A set that cannot be removed stays unused. */
+    static void ruleSetRemoved (GObject* store, GAsyncResult* result, gpointer)
+    {
+        webkit_user_content_filter_store_remove_finish (WEBKIT_USER_CONTENT_FILTER_STORE (store), result, nullptr);
     }
 
     /** Before the engine decides where to save anything. */
@@ -442,7 +508,7 @@ private:
     WebKitWebView* view = nullptr;
     GtkWidget* plug = nullptr;
 
-    std::string heldFilters, holdFailure;
+    std::string wantedFilters, compiledFilters, holdFailure;
     bool compiling = false;
     std::vector<std::string> waitingLoads;
 

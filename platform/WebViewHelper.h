@@ -22,7 +22,8 @@ public:
 
     /** Messages from the web view. */
     static constexpr const char* load = "load";
-    /** The held addresses: URL filters of the engine's content rules, one a line. */
+    /** The held addresses: URL filters of the engine's content rules, one a line. They are
+        compiled into the profile's one set of rules, which each new set replaces. */
     static constexpr const char* hold = "hold";
 
     /** Messages to the web view. */

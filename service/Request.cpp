@@ -64,10 +64,10 @@ juce::MemoryBlock formBody (const juce::URL& address)
     return { encoded.toRawUTF8(), encoded.getNumBytesAsUTF8() };
 }
 
-/** Redirects lead only to https, or back to the API. */
+/** Redirects lead only to https, or back to the API, as WebAddress reads the address. */
 bool mayFollowRedirectTo (const juce::URL& target)
 {
-    return target.getScheme().equalsIgnoreCase ("https") || ServiceConfig::get().isApiOrigin (target);
+    return ServiceConfig::get().isHttpsOrApi (target);
 }
 }
 

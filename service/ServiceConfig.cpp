@@ -1,6 +1,6 @@
 #include "service/ServiceConfig.h"
 
-#include "platform/LoopbackAddress.h"
+#include "service/WebAddress.h"
 
 #include <atomic>
 #include <cstring>
@@ -15,8 +15,6 @@ constexpr const char* defaultPagesUrl = "https://app.zentrova.com";
 constexpr const char* defaultWebSiteUrl = "https://zentrova.com";
 constexpr const char* wwwPrefix = "www.";
 constexpr const char* defaultAnalyticsUrl = "https://www.google-analytics.com/batch";
-constexpr int httpsPort = 443;
-constexpr int httpPort = 80;
 
 /** Every configuration loaded in this run. The current one is read without a lock. A reload
     keeps the earlier ones, since a request on another thread may still be reading the one it
@@ -34,16 +32,6 @@ LoadedConfigs& loadedConfigs()
     return configs;
 }
 
-juce::String hostOf (const juce::String& url)
-{
-    auto rest = url.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false);
-    rest = rest.fromLastOccurrenceOf ("@", false, false);
-
-    if (rest.startsWithChar ('['))
-        return rest.upToFirstOccurrenceOf ("]", true, false).toLowerCase();
-
-    return rest.upToFirstOccurrenceOf (":", false, false).toLowerCase();
-}
 }
 
 const ServiceConfig& ServiceConfig::get()
@@ -119,44 +107,39 @@ bool ServiceConfig::isStoreHost (const juce::String& host) const
     return domain.isNotEmpty() && (candidate == domain || candidate.endsWith ("." + domain));
 }
 
+bool ServiceConfig::isStorePage (const juce::String& address) const
+{
+    const WebAddress page (address);
+
+    if (page.getScheme() == "https" && isStoreHost (page.getHost()))
+        return true;
+
+    return page.hasSameOrigin (WebAddress (webSiteUrl));
+}
+
 juce::String ServiceConfig::getHost (const juce::String& url)
 {
-    return hostOf (url);
+    return WebAddress (url).getHost();
 }
 
 bool ServiceConfig::isApiOrigin (const juce::URL& url) const
 {
-    const auto origin = getOrigin (url);
-    return origin.isNotEmpty() && origin == getOrigin (apiBaseUrl);
+    return WebAddress (url).hasSameOrigin (WebAddress (apiBaseUrl));
+}
+
+bool ServiceConfig::isHttpsOrApi (const juce::URL& url) const
+{
+    const WebAddress address (url);
+    return address.getScheme() == "https" || address.hasSameOrigin (WebAddress (apiBaseUrl));
 }
 
 juce::String ServiceConfig::getOrigin (const juce::URL& url)
 {
-    const auto text = url.toString (false);
-    const auto scheme = url.getScheme().toLowerCase();
-    const auto host = hostOf (text);
-
-    if (host.isEmpty() || (scheme != "http" && scheme != "https"))
-        return {};
-
-    auto port = url.getPort();
-    if (port == 0)
-        port = scheme == "https" ? httpsPort : httpPort;
-
-    return scheme + "://" + host + ":" + juce::String (port);
-}
-
-bool ServiceConfig::isLoopbackHost (const juce::String& host)
-{
-    return LoopbackAddress::isLoopbackHost (host);
+    return WebAddress (url).getOrigin();
 }
 
 bool ServiceConfig::isAcceptableServiceUrl (const juce::String& url)
 {
-    const auto scheme = url.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
-
-    if (scheme == "https")
-        return hostOf (url).isNotEmpty();
-
-    return scheme == "http" && isLoopbackHost (hostOf (url));
+    const WebAddress address (url);
+    return address.getScheme() == "https" || (address.getScheme() == "http" && address.isLoopback());
 }

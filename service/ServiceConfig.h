@@ -5,7 +5,8 @@
 /** The addresses of the outside services. Built-in defaults, overridden by the environment
     variables ZENTROVA_API_URL, ZENTROVA_PAGES_URL, ZENTROVA_WEB_URL, ZENTROVA_ANALYTICS_URL and
     ZENTROVA_CRASH_DSN,
-    read once at start-up. Plain http is accepted only for loopback hosts. */
+    read once at start-up. Plain http is accepted only for loopback hosts. Every address is read
+    through WebAddress. */
 class ServiceConfig
 {
 public:
@@ -28,21 +29,24 @@ public:
     /** Whether the host is the store's domain or one of its subdomains, never a look-alike that only
         contains it. */
     bool isStoreHost (const juce::String& host) const;
+    /** Whether the address is a page of the store's own web site: over https on the store's domain
+        or one of its subdomains, or on the web site's own origin (scheme, host and port). */
+    bool isStorePage (const juce::String& address) const;
     const juce::String& getAnalyticsUrl() const { return analyticsUrl; }
     const juce::String& getCrashDsn() const { return crashDsn; }
 
     /** Whether the URL has exactly the scheme, host and port of the API. */
     bool isApiOrigin (const juce::URL& url) const;
+    /** Whether the URL is https, or has the API's origin: where requests and downloads may go. */
+    bool isHttpsOrApi (const juce::URL& url) const;
 
-    /** The lower-case host of an address, without user or port; empty when it has none. */
+    /** The host of an address as WebAddress reads it; empty when it has none or is refused. */
     static juce::String getHost (const juce::String& url);
-    /** "scheme://host:port" with the scheme's default port filled in; empty for a URL without host. */
+    /** "scheme://host:port" of an http or https address with the scheme's default port filled in
+        (see WebAddress); empty for any other. */
     static juce::String getOrigin (const juce::URL& url);
 
-    /** An IPv4 literal of 127.0.0.0/8, localhost or ::1 (also [::1]); see LoopbackAddress. */
-    static bool isLoopbackHost (const juce::String& host);
-
-    /** https, or http to a loopback host. */
+    /** https, or http to a loopback host, as WebAddress reads the address. */
     static bool isAcceptableServiceUrl (const juce::String& url);
 
 private:

@@ -33,7 +33,7 @@ DownloadRequest::~DownloadRequest()
 
 bool DownloadRequest::isAcceptableInstallerUrl (const juce::URL& url)
 {
-    return url.getScheme() == "https" || ServiceConfig::get().isApiOrigin (url);
+    return ServiceConfig::get().isHttpsOrApi (url);
 }
 
 void DownloadRequest::start()

@@ -3,56 +3,27 @@
 #include "platform/SystemBrowser.h"
 #include "service/QueryParser.h"
 #include "service/ServiceConfig.h"
+#include "service/WebAddress.h"
+#include "views/ResultPageRule.h"
 #include "views/ZentrovaWebBrowser.h"
 
 #include <spdlog/spdlog.h>
 
 namespace
 {
-/** The word in the path that marks a page of an in-app flow. */
-constexpr const char* inAppPathWord = "inapp";
-
 /** WebKit's text for a load that was cancelled, for instance by a newer navigation
     (WEBKIT_NETWORK_ERROR_CANCELLED): the role the embedded browser's aborted-connection status
     plays on other systems. Such a load is no failure of the page. */
 constexpr const char* cancelledLoadText = "Load request cancelled";
 
-/** Characters that the engine's content-rule expressions give a meaning. */
-constexpr const char* expressionCharacters = ".*+?^$()[]{}|\\";
-
-/** After the origin: a path holding the word, then a query with the key jc or je in any case. */
-constexpr const char* resultPathAndQuery = "/[^?#]*inapp[^?#]*\\?([^#]*&)?[jJ][cCeE]([=&#].*)?$";
-
-constexpr int httpsPort = 443;
-constexpr int httpPort = 80;
-
-juce::URL withoutQueryUrl (const juce::String& urlText)
+ResultPageRule resultPageRule()
 {
-    return juce::URL::createWithoutParsing (QueryParser::withoutQuery (urlText));
+    return ResultPageRule (ServiceConfig::get().getPagesBaseUrl(), { BrowserView::completedKey, BrowserView::errorKey });
 }
 
-juce::String escapeExpression (const juce::String& text)
+WebAddress pagesAddress()
 {
-    juce::String escaped;
-
-    for (const auto c : text)
-    {
-        if (juce::CharPointer_ASCII (expressionCharacters).indexOf (c) >= 0)
-            escaped << '\\';
-
-        escaped << juce::String::charToString (c);
-    }
-
-    return escaped;
-}
-
-/** The origin as the engine writes addresses: without the scheme's default port. */
-juce::String canonicalOrigin (const juce::URL& url)
-{
-    const auto scheme = url.getScheme().toLowerCase();
-    const auto port = url.getPort();
-    const auto defaultPort = scheme == "https" ? httpsPort : httpPort;
-    return scheme + "://" + ServiceConfig::getHost (url.toString (false)) + (port == 0 || port == defaultPort ? juce::String() : ":" + juce::String (port));
+    return WebAddress (ServiceConfig::get().getPagesBaseUrl());
 }
 }
 
@@ -77,12 +48,7 @@ void BrowserView::loadUrl (const juce::URL& newUrl)
 
 juce::StringArray BrowserView::resultPageFilters()
 {
-    const auto& pages = ServiceConfig::get().getPagesBaseUrl();
-
-    if (ServiceConfig::getOrigin (pages).isEmpty())
-        return {};
-
-    return { "^" + escapeExpression (canonicalOrigin (pages)) + resultPathAndQuery };
+    return resultPageRule().getFilters();
 }
 
 void BrowserView::close()
@@ -124,8 +90,7 @@ void BrowserView::removeListener (Listener* listener)
 
 bool BrowserView::isPagesOrigin (const juce::String& urlText)
 {
-    const auto origin = ServiceConfig::getOrigin (withoutQueryUrl (urlText));
-    return origin.isNotEmpty() && origin == ServiceConfig::getOrigin (ServiceConfig::get().getPagesBaseUrl());
+    return WebAddress (urlText).hasSameOrigin (pagesAddress());
 }
 
 bool BrowserView::isResultMaker (const juce::String& address) const
@@ -133,21 +98,15 @@ bool BrowserView::isResultMaker (const juce::String& address) const
     if (isPagesOrigin (address))
         return true;
 
-    if (onlyPagesOrigin || ! ServiceConfig::isAcceptableServiceUrl (address))
+    if (onlyPagesOrigin)
         return false;
 
-    const auto host = ServiceConfig::getHost (address);
-    return host.isNotEmpty() && (host == ServiceConfig::getHost (url.toString (false)) || ServiceConfig::get().isStoreHost (host));
+    return WebAddress (address).hasSameOrigin (WebAddress (url)) || ServiceConfig::get().isStorePage (address);
 }
 
 bool BrowserView::handleInAppUrl (const juce::String& urlText, const juce::String& madeFrom)
 {
-    if (! withoutQueryUrl (urlText).getSubPath (false).contains (inAppPathWord) || ! isPagesOrigin (urlText))
-        return false;
-
-    auto parameters = QueryParser::parseUrl (urlText);
-
-    if (! parameters.containsKey (completedKey) && ! parameters.containsKey (errorKey))
+    if (! resultPageRule().matches (urlText))
         return false;
 
     if (! isResultMaker (madeFrom))
@@ -157,7 +116,8 @@ bool BrowserView::handleInAppUrl (const juce::String& urlText, const juce::Strin
         return false;
     }
 
-    result = parameters;
+    // The rule holds only addresses whose query names jc or je.
+    result = QueryParser::parseUrl (urlText);
     setState (result.containsKey (completedKey) ? completed : error);
     return true;
 }
@@ -181,7 +141,8 @@ void BrowserView::handleNetworkError (const juce::String& errorText)
 
 bool BrowserView::opensInSystemBrowser (const juce::String& urlText)
 {
-    return withoutQueryUrl (urlText).getDomain() == ServiceConfig::get().getPagesBaseUrl().getDomain();
+    const WebAddress address (urlText);
+    return address.isWeb() && address.getHost() == pagesAddress().getHost();
 }
 
 void BrowserView::openNewWindow (const juce::String& urlText)

@@ -1,11 +1,22 @@
 #pragma once
 
-// What may end a flow: a navigation of the main frame to a result page (an address on the in-app
-// pages origin whose path holds "inapp" and whose query holds jc or je), made from a page of the
-// store's own (the pages origin, the host of the page the owner loaded, the store's domain) or
-// reached by a server redirect from one; a view that takes sign-up tokens counts only the pages
-// origin itself. Result pages never load, in any frame, and a refused one is not reported.
-// Sub-frames never end a flow; nothing is downloaded; only http and https load.
+// What may end a flow: a navigation of the main frame to a result page, made from a page of the
+// store's own or reached by a server redirect from one; a view that takes sign-up tokens counts
+// only the pages origin itself. Result pages never load, in any frame, and a refused one is not
+// reported. Sub-frames never end a flow; nothing is downloaded; only http and https load.
+//
+// A result page (ResultPageRule): an address on the pages origin (scheme, host and port, with or
+// without userinfo) whose path holds "inapp" as written and whose query has a parameter whose name
+// decodes to jc or je in any case ("%6Ac" too). The engine's content rules and handleInAppUrl are
+// both made from that one description and compare addresses as the engine writes them (scheme and
+// host in lower case, no default port), so every address is either held and reported, or loaded
+// and no result. Changed: the content rule was a regular expression of its own and the view read
+// the parsed query, and they disagreed on escaped keys, userinfo and the forms of a host.
+// A page of the store's own: the pages origin, the origin of the page the owner loaded, or a page
+// of the store's web site (https on its domain or a subdomain, or the web site's own origin).
+// Changed: the loaded page and a plain-http web site counted by host, so any port or scheme of
+// that host made results.
+// Every host and origin is read by WebAddress; an address it refuses is no page of the store's.
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -65,19 +76,19 @@ public:
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
-    /** True when the main frame's navigation to the address ends the flow: a result page of the
-        in-app pages, made from a page that counts (see isResultMaker). The result and state are
-        taken from it; the page never loads either way. */
+    /** True when the main frame's navigation to the address ends the flow: a result page (see
+        ResultPageRule), made from a page that counts (see isResultMaker). The result, the decoded
+        parameters of its query, and the state are taken from it; the page never loads either way. */
     bool handleInAppUrl (const juce::String& urlText, const juce::String& madeFrom);
 
     /** Counts only result pages made from the pages origin, as a flow that hands over a token must. */
     void acceptResultsOnlyFromPagesOrigin() { onlyPagesOrigin = true; }
 
     /** Whether a result page made from this address counts: the pages origin, and unless only it
-        counts, the host of the loaded page or the store's domain over https (or loopback http). */
+        counts, the origin of the loaded page or a page of the store's web site. */
     bool isResultMaker (const juce::String& address) const;
 
-    /** The engine's content-rule filters for the result pages of the in-app pages origin. */
+    /** The engine's content-rule filters for the result pages (see ResultPageRule). */
     static juce::StringArray resultPageFilters();
 
     void handlePageFinished (const juce::String& urlText);
@@ -91,7 +102,7 @@ public:
         that opens links does not open it a second time. */
     static bool opensInSystemBrowser (const juce::String& urlText);
 
-    /** Whether the address lies on the in-app pages origin, the only one whose result pages count. */
+    /** Whether the address lies on the in-app pages origin (scheme, host and port). */
     static bool isPagesOrigin (const juce::String& urlText);
 
     void resized() override;

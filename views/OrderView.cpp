@@ -2,6 +2,7 @@
 
 #include "platform/SystemBrowser.h"
 #include "service/ServiceConfig.h"
+#include "service/WebAddress.h"
 #include "ui/Palette.h"
 #include "views/Deferred.h"
 
@@ -191,12 +192,11 @@ bool OrderView::isForeignPage (const juce::String& url) const
     if (order == nullptr)
         return false;
 
-    const auto pageHost = ServiceConfig::getHost (url);
-
-    if (pageHost == ServiceConfig::getHost (order->getUpdateUrl().toString (false)))
+    // The order page's own origin, or the store's web site: any other port or scheme is foreign.
+    if (WebAddress (url).hasSameOrigin (WebAddress (order->getUpdateUrl())))
         return false;
 
-    return ! ServiceConfig::get().isStoreHost (pageHost);
+    return ! ServiceConfig::get().isStorePage (url);
 }
 
 void OrderView::setForeignPage (bool foreign)

@@ -38,8 +38,8 @@ public:
     void hideBrowser();
     void cancelOrder();
     void setForeignPage (bool foreign);
-    /** Whether the page lies outside the store: neither on the order page's host nor on the store's
-        domain or one of its subdomains. */
+    /** Whether the page lies outside the store: neither on the order page's origin (scheme, host
+        and port) nor a page of the store's web site (see ServiceConfig::isStorePage). */
     bool isForeignPage (const juce::String& url) const;
 
     bool showsForeignPage() const { return foreignPage; }

@@ -122,6 +122,14 @@ const OrderShape orderShapes[] = {
       R"json({"id": "12", "status": "pending", "links": {"complete": "HTTPS://pay.example/c/12", "update": "http://pay.example/u/12"}})json",
       "id=12 status=0 amount=0.00 address=none methods=[] card=none secret= complete=HTTPS://pay.example/c/12 update= asset=/ "
       "type=0 crypto= to= currency= expires=0" },
+    { "links whose host only seems loopback are dropped",
+      R"json({"id": "13", "status": "pending", "links": {"complete": "http://a#@127.0.0.1/c/13", "update": "http://a?@127.0.0.1"}})json",
+      "id=13 status=0 amount=0.00 address=none methods=[] card=none secret= complete= update= asset=/ type=0 crypto= "
+      "to= currency= expires=0" },
+    { "links with a backslash in the authority are dropped",
+      R"json({"id": "14", "status": "pending", "links": {"complete": "https://pay.example\\@127.0.0.1/c/14", "update": "http://a\\@127.0.0.1"}})json",
+      "id=14 status=0 amount=0.00 address=none methods=[] card=none secret= complete= update= asset=/ type=0 crypto= "
+      "to= currency= expires=0" },
     { "an expiry too large for milliseconds is held at the limit",
       R"({"id": "10", "status": "pending", "expires_at": 9223372036854775807})",
       "id=10 status=0 amount=0.00 address=none methods=[] card=none secret= complete= update= asset=/ type=0 crypto= "

@@ -42,12 +42,66 @@ TEST (ServiceConfig, PlainHttpOnlyToLiteralLoopbackHosts)
         { "http://user@127.0.0.1.example.net", false },
         { "http://10.0.0.1", false },
         { "ftp://127.0.0.1", false },
+        // The host is read as browsers read it: what follows "?", "#" or "\\" is no authority.
+        { "http://a?@127.0.0.1", false },
+        { "http://a#@127.0.0.1", false },
+        { "http://a\\@127.0.0.1", false },
+        { "http://a?@127.0.0.1:8080", false },
+        { "http://127.0.0.1@a", false },
+        { "http://user@127.0.0.1:8080", true },
+        { "HTTP://LOCALHOST:9000", true },
+        { "http://[0:0:0:0:0:0:0:1]:9000", true },
+        { "http://127.1:9000", false },
+        { "https://", false },
+        { "https://:443", false },
+        { "127.0.0.1:9000", false },
     };
 
     for (const auto& c : cases)
     {
         EXPECT_EQ (ServiceConfig::isAcceptableServiceUrl (c.url), c.accepted) << c.url;
         EXPECT_EQ (apiUrlWith (c.url), c.accepted ? juce::String (c.url) : builtIn) << c.url;
+    }
+
+    ServiceConfig::reloadFromEnvironment();
+}
+
+TEST (ServiceConfig, StorePagesAndTheApiAreComparedByOrigin)
+{
+    const ScopedVariable api (apiVariable, std::string ("http://127.0.0.1:4567"));
+    const ScopedVariable web ("ZENTROVA_WEB_URL", std::string ("https://www.Zentrova.com"));
+    ServiceConfig::reloadFromEnvironment();
+    const auto& config = ServiceConfig::get();
+
+    struct Case
+    {
+        const char* address;
+        bool storePage, api, httpsOrApi;
+    };
+
+    const Case cases[] = {
+        { "https://zentrova.com/account", true, false, true },
+        { "https://SHOP.zentrova.com:8443/", true, false, true },
+        { "https://www.zentrova.com/", true, false, true },
+        { "http://zentrova.com/account", false, false, false },
+        { "https://zentrova.com.evil.example/", false, false, true },
+        { "https://evilzentrova.com/", false, false, true },
+        { "https://evil.example?@zentrova.com/", false, false, true },
+        { "https://evil.example\\@zentrova.com/", false, false, false },
+        { "http://127.0.0.1:4567/v1/user", false, true, true },
+        { "HTTP://127.0.0.1:4567", false, true, true },
+        { "http://127.0.0.1:4568/v1/user", false, false, false },
+        { "https://127.0.0.1:4567/v1/user", false, false, true },
+        { "http://localhost:4567/v1/user", false, false, false },
+        { "http://x?@127.0.0.1:4567/", false, false, false },
+        { "http://127.0.0.1:4567\\@evil.example/", false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (config.isStorePage (c.address), c.storePage) << c.address;
+        EXPECT_EQ (config.isApiOrigin (juce::URL::createWithoutParsing (c.address)), c.api) << c.address;
+        EXPECT_EQ (config.isHttpsOrApi (juce::URL::createWithoutParsing (c.address)), c.httpsOrApi) << c.address;
     }
 
     ServiceConfig::reloadFromEnvironment();

@@ -1,5 +1,6 @@
 #include "catalogue/User.h"
 #include "service/AppDataFolder.h"
+#include "service/QueryParser.h"
 #include "service/ServiceConfig.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/FakeSystemBrowser.h"
@@ -391,6 +392,13 @@ TEST_F (BrowserViewTest, ResultPagesCountOnlyWhenMadeFromTheStoresOwnPages)
         { "https://zentrova.com.evil.example/", false, false },
         { "https://evilzentrova.com/", false, false },
         { "http://127.0.0.3:" + juce::String (orderHost.port()) + "/order", false, false },
+        { "http://127.0.0.2:" + juce::String (server.port()) + "/order", false, false },
+        { "https://127.0.0.2:" + juce::String (orderHost.port()) + "/order", false, false },
+        { "http://user@127.0.0.2:" + juce::String (orderHost.port()) + "/order", true, false },
+        { "http://a?@127.0.0.2:" + juce::String (orderHost.port()) + "/order", false, false },
+        { "http://a\\@127.0.0.2:" + juce::String (orderHost.port()) + "/order", false, false },
+        { "https://zentrova.com?@127.0.0.2:" + juce::String (orderHost.port()) + "/", true, false },
+        { "https://evil.example?@zentrova.com/", false, false },
         { "http://localhost:" + juce::String (server.port()) + "/", false, false },
         { "", false, false },
     };
@@ -407,5 +415,135 @@ TEST_F (BrowserViewTest, ResultPagesCountOnlyWhenMadeFromTheStoresOwnPages)
     EXPECT_FALSE (view.handleInAppUrl (at ("/inapp/done?jc=1&token=stolen"), "https://zentrova.com/"));
     EXPECT_EQ (view.getResult().size(), 0);
     EXPECT_EQ (view.getState(), BrowserView::loaded);
+}
+
+/** The addresses of requests other than the settling page's. */
+juce::StringArray requestedPaths (const FakeServer& server)
+{
+    juce::StringArray paths;
+
+    for (const auto& request : server.requests())
+        if (request.path != "/page")
+            paths.add (request.path + "?" + request.rawQuery);
+
+    return paths;
+}
+
+TEST_F (BrowserViewTest, EveryAddressIsEitherLoadedAndNoResultOrHeldAndReported)
+{
+    for (const auto* path : { "/inapp/done", "/INAPP/done" })
+        server.on ("GET", path, FakeReply::text (page ("a page of its own"), "text/html"));
+
+    const auto port = juce::String (server.port());
+    const auto pages = juce::String (server.url());
+    const auto upperCasePages = "http://LocalHost:" + port;
+
+    struct Case
+    {
+        juce::String pagesBase, address;
+        bool held;
+    };
+
+    // Every address reaches the server on 127.0.0.1, also through localhost and IPv4 in IPv6.
+    const Case cases[] = {
+        { pages, pages + "/inapp/done?jc=1&token=t", true },
+        { pages, pages + "/account/inapp?a=1&JE=failed", true },
+        { pages, pages + "/inapp/done?%6Ac=1", true },
+        { pages, pages + "/inapp/done?J%43", true },
+        { pages, pages + "/inapp/done?a&%4a%65=x", true },
+        { pages, "http://user:pw@127.0.0.1:" + port + "/inapp/done?jc=1", true },
+        { pages, "HTTP://127.0.0.1:" + port + "/inapp/done?jc=1", true },
+        { pages, pages + "\\inapp/done?jc=1", true },
+        { upperCasePages, "http://localhost:" + port + "/inapp/done?jc=1", true },
+        { upperCasePages, "http://LOCALHOST:" + port + "/inapp/done?je=x", true },
+        { pages, pages + "/INAPP/done?jc=1", false },
+        { pages, pages + "/in%61pp/done?jc=1", false },
+        { pages, pages + "/inapp/done?jcx=1", false },
+        { pages, pages + "/inapp/done?jc%3D1", false },
+        { pages, pages + "/inapp/done#?jc=1", false },
+        { pages, pages + "/done?inapp&jc=1", false },
+        { pages, "http://localhost:" + port + "/inapp/done?jc=1", false },
+        { pages, "http://[::ffff:127.0.0.1]:" + port + "/inapp/done?jc=1", false },
+        { upperCasePages, pages + "/inapp/done?jc=1", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        setenv ("ZENTROVA_PAGES_URL", c.pagesBase.toRawUTF8(), 1);
+        ServiceConfig::reloadFromEnvironment();
+        settle();
+        log.lines.clear();
+        const auto requestedBefore = requestedPaths (server).size();
+        view.loadUrl (juce::URL::createWithoutParsing (c.address));
+
+        const auto finishedLine = [&]
+        {
+            const auto found = std::find_if (log.lines.begin(), log.lines.end(), [] (const auto& line) { return line.startsWith ("finished "); });
+            return found == log.lines.end() ? juce::String() : *found;
+        };
+        const auto ended = [&] { return view.getState() == BrowserView::completed || view.getState() == BrowserView::error; };
+        ASSERT_TRUE (waitUntil ([&] { return finishedLine().isNotEmpty() || ended(); }, webWaitMs)) << c.address;
+
+        const bool held = ended();
+        EXPECT_EQ (held, c.held) << c.address << "\n" << log.text();
+
+        if (held)
+        {
+            // Reported with the decoded query as the result, and never fetched.
+            EXPECT_EQ (view.getResult(), QueryParser::parseUrl (c.address)) << c.address;
+            settle();
+            EXPECT_EQ (requestedPaths (server).size(), requestedBefore) << c.address << ": " << requestedPaths (server).joinIntoString (" ");
+        }
+        else
+        {
+            // Loaded as a page; the address the engine shows is no result either.
+            const auto shown = finishedLine().fromFirstOccurrenceOf ("finished ", false, false);
+            EXPECT_EQ (view.getResult().size(), 0) << c.address;
+            EXPECT_GT (requestedPaths (server).size(), requestedBefore) << c.address;
+            EXPECT_FALSE (view.handleInAppUrl (shown, pages + "/page")) << shown;
+            EXPECT_FALSE (view.handleInAppUrl (c.address, pages + "/page")) << c.address;
+        }
+    }
+}
+
+/** The identifiers of the content-rule sets that the engine keeps in the view's profile. */
+juce::StringArray ruleSetFiles()
+{
+    juce::StringArray names;
+    const auto folder = getAppDataFolder().getChildFile (User::browserDataFolderName).getChildFile ("content-rules");
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+TEST_F (BrowserViewTest, TheProfileKeepsOneSetOfContentRules)
+{
+    settle();
+    const auto first = ruleSetFiles();
+    ASSERT_EQ (first.size(), 1) << first.joinIntoString (" ");
+    EXPECT_TRUE (first[0].endsWith ("held")) << first[0];
+
+    // Other pages origins, as tests on random ports have: the set is replaced, never added to.
+    for (const auto* host : { "localhost", "127.0.0.2", "127.0.0.3" })
+    {
+        setenv ("ZENTROVA_PAGES_URL", ("http://" + juce::String (host) + ":" + juce::String (server.port())).toRawUTF8(), 1);
+        ServiceConfig::reloadFromEnvironment();
+        settle();
+    }
+
+    EXPECT_EQ (ruleSetFiles(), first);
+
+    // A set that an earlier version kept for other filters goes when a helper starts.
+    const auto folder = getAppDataFolder().getChildFile (User::browserDataFolderName).getChildFile ("content-rules");
+    const auto earlier = folder.getChildFile (first[0] + "-12345");
+    ASSERT_TRUE (folder.getChildFile (first[0]).copyFileTo (earlier));
+    {
+        BrowserView another;
+        ASSERT_TRUE (waitUntil ([&] { return ! earlier.exists(); }, webWaitMs)) << ruleSetFiles().joinIntoString (" ");
+    }
+    EXPECT_EQ (ruleSetFiles(), first);
 }
 }

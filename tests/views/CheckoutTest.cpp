@@ -215,6 +215,13 @@ TEST_F (CheckoutCardPageTest, ForeignPagesFillTheWindowUnderACancelBar)
         { "https://zentrova.test/orders", false },
         { "https://ZENTROVA.test/orders", false },
         { server.url() + "/other", false },
+        { "http://user@127.0.0.1:" + std::to_string (server.port()) + "/other", false },
+        { "http://127.0.0.1:" + std::to_string (server.port() == 65535 ? 1 : server.port() + 1) + "/other", true },
+        { "https://127.0.0.1:" + std::to_string (server.port()) + "/other", true },
+        { "http://zentrova.test/orders", true },
+        { "https://pay.example?@zentrova.test/", true },
+        { "https://pay.example\\@zentrova.test/", true },
+        { "https://zentrova.test#@pay.example/", false },
     };
 
     for (const auto& c : cases)
