@@ -680,8 +680,7 @@ TEST (SingleInstance, TheListenerRefusesAStartOfAnotherUser)
 
     SingleInstance later (first.folder, instanceName);
     EXPECT_EQ (later.start ("zentrova://assets/own"), SingleInstance::Role::handedOver);
-    ASSERT_TRUE (waitUntil ([&] { return first.received.size() == 1; }));
-    ASSERT_EQ (first.received.size(), 1) << "the other user's line was delivered";
-    EXPECT_EQ (first.received[0], "zentrova://assets/own");
+    ASSERT_TRUE (waitUntil ([&] { return first.received.contains ("zentrova://assets/own"); }));
+    EXPECT_EQ (first.received.size(), 1) << "the other user's line was delivered";
 }
 }
