@@ -313,8 +313,7 @@ TEST_F (ProgramTest, AStartThatCanNeitherMakeNorTakeTheInstanceLockEndsBeforeWri
     const std::tuple<const char*, std::function<juce::File()>, int> cases[] = {
         { "a folder where the lock should be",
           [this] {
-              const auto lock = ProgramRun (home, environment()).getDataFolder().getChildFile ("instance.lock");
-              lock.createDirectory();
+              home.getChildFile (".config/Zentrova/instance.lock").createDirectory();
               return home;
           },
           EISDIR },
