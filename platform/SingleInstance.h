@@ -44,7 +44,8 @@ public:
 
     /** Becomes the primary instance, or hands the command line to the one that runs; a line too long
         for one message is cut at a character. A primary that cannot listen (the socket cannot be
-        made) still runs: it only misses later starts, which then end as unreachable. */
+        made) still runs: it only misses later starts, which then end as unreachable. A lock that
+        cannot be made or taken ends the start at once, without a hand-over. */
     Role start (const juce::String& commandLine);
 
     /** Delivers the command lines of later starts, also those received before, to the handler;
