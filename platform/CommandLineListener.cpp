@@ -1,16 +1,20 @@
 #include "platform/CommandLineListener.h"
 
-#include "platform/Deadline.h"
+#include "platform/InstanceSocket.h"
+#include "platform/SystemError.h"
 #include "platform/Utf8Text.h"
 
 #include <juce_events/juce_events.h>
+#include <spdlog/spdlog.h>
 
 #include <fcntl.h>
-#include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -20,6 +24,13 @@ constexpr size_t maxConnections = 16;
 constexpr size_t lengthBytes = sizeof (uint32_t);
 constexpr size_t chunkBytes = 4096;
 constexpr char stopServing = 0;
+/** The poll entries of the connections follow those of the wake pipe and the listening socket. */
+constexpr size_t firstConnectionEntry = 2;
+
+std::string describe (int error)
+{
+    return getErrorText (error).trim().toStdString();
+}
 }
 
 /** One later start's message as it arrives, closed with the object. */
@@ -101,13 +112,22 @@ CommandLineListener::CommandLineListener (int listeningFd)
     : listenFd (listeningFd)
 {
     if (::pipe2 (wakeFds, O_CLOEXEC) == 0)
+    {
         thread = std::thread ([this] { serve(); });
+        ::pthread_setname_np (thread.native_handle(), threadName);
+    }
 }
 
 CommandLineListener::~CommandLineListener()
 {
     if (thread.joinable())
     {
+        {
+            const std::lock_guard<std::mutex> guard (stopLock);
+            stopping = true;
+        }
+
+        stopSignal.notify_all();
         [[maybe_unused]] const auto ignored = ::write (wakeFds[1], &stopServing, 1);
         thread.join();
     }
@@ -137,44 +157,122 @@ void CommandLineListener::setHandler (Handler handler)
 
 void CommandLineListener::serve()
 {
-    std::vector<std::unique_ptr<Connection>> connections;
+    Connections connections;
 
     for (;;)
     {
-        std::vector<pollfd> entries { { wakeFds[0], POLLIN, 0 },
-                                      { connections.size() < maxConnections ? listenFd : -1, POLLIN, 0 } };
-        int timeoutMs = -1;
+        const bool paused = ! acceptPause.hasPassed();
+        auto entries = makePollEntries (connections, ! paused && connections.size() < maxConnections);
 
-        for (const auto& connection : connections)
+        if (::poll (entries.data(), (nfds_t) entries.size(), getTimeoutMs (connections, paused)) < 0)
         {
-            entries.push_back ({ connection->getFd(), POLLIN, 0 });
-            const auto remainingMs = connection->getDeadline().getRemainingMs();
-            timeoutMs = timeoutMs < 0 ? remainingMs : std::min (timeoutMs, remainingMs);
+            const auto error = errno;
+
+            if (error != EINTR && ! pauseAfterPollFailure (error))
+                return;
+
+            continue;
         }
 
-        if (::poll (entries.data(), (nfds_t) entries.size(), timeoutMs) < 0 && errno != EINTR)
+        pollFailing = false;
+
+        // Asked to stop.
+        if (entries[0].revents != 0)
             return;
 
-        // Asked to stop, or the listening socket itself failed.
-        if (entries[0].revents != 0 || (entries[1].revents & (POLLERR | POLLNVAL)) != 0)
-            return;
-
-        std::vector<std::unique_ptr<Connection>> open;
-
-        for (size_t i = 0; i < connections.size(); ++i)
+        if ((entries[1].revents & (POLLERR | POLLNVAL)) != 0)
         {
-            const bool finished = entries[i + 2].revents != 0 && readFrom (*connections[i]);
-
-            if (! finished && ! connections[i]->getDeadline().hasPassed())
-                open.push_back (std::move (connections[i]));
+            spdlog::error ("The socket for later starts failed: later starts can no longer hand their command line over");
+            return;
         }
 
-        connections = std::move (open);
+        connections = serveConnections (std::move (connections), entries);
 
         if ((entries[1].revents & POLLIN) != 0)
-            if (const int fd = ::accept4 (listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); fd >= 0)
-                connections.push_back (std::make_unique<Connection> (fd));
+            acceptConnection (connections);
     }
+}
+
+std::vector<pollfd> CommandLineListener::makePollEntries (const Connections& connections, bool accepting) const
+{
+    std::vector<pollfd> entries { { wakeFds[0], POLLIN, 0 }, { accepting ? listenFd : -1, POLLIN, 0 } };
+
+    for (const auto& connection : connections)
+        entries.push_back ({ connection->getFd(), POLLIN, 0 });
+
+    return entries;
+}
+
+int CommandLineListener::getTimeoutMs (const Connections& connections, bool paused) const
+{
+    int timeoutMs = paused ? acceptPause.getRemainingMs() : -1;
+
+    for (const auto& connection : connections)
+    {
+        const auto remainingMs = connection->getDeadline().getRemainingMs();
+        timeoutMs = timeoutMs < 0 ? remainingMs : std::min (timeoutMs, remainingMs);
+    }
+
+    return timeoutMs;
+}
+
+CommandLineListener::Connections CommandLineListener::serveConnections (Connections connections, const std::vector<pollfd>& entries)
+{
+    Connections open;
+
+    for (size_t i = 0; i < connections.size(); ++i)
+    {
+        const bool finished = entries[i + firstConnectionEntry].revents != 0 && readFrom (*connections[i]);
+
+        if (! finished && ! connections[i]->getDeadline().hasPassed())
+            open.push_back (std::move (connections[i]));
+    }
+
+    return open;
+}
+
+void CommandLineListener::acceptConnection (Connections& connections)
+{
+    const int fd = ::accept4 (listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+
+    if (fd < 0)
+    {
+        const auto error = errno;
+
+        // Nothing left to take, or a start that gave up before it was taken.
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == ECONNABORTED)
+            return;
+
+        // The connection stays waiting and the socket stays readable: taking it again at once would
+        // spin until a descriptor is free.
+        if (! acceptFailing)
+            spdlog::error ("A later start cannot be taken now: {}; trying again", describe (error));
+
+        acceptFailing = true;
+        acceptPause = Deadline (retryAfterFailureMs);
+        return;
+    }
+
+    acceptFailing = false;
+
+    if (! InstanceSocket::isPeerThisUser (fd))
+    {
+        spdlog::warn ("Refused a later start of another user");
+        ::close (fd);
+        return;
+    }
+
+    connections.push_back (std::make_unique<Connection> (fd));
+}
+
+bool CommandLineListener::pauseAfterPollFailure (int error)
+{
+    if (! pollFailing)
+        spdlog::error ("Waiting for later starts failed: {}; trying again", describe (error));
+
+    pollFailing = true;
+    std::unique_lock<std::mutex> guard (stopLock);
+    return ! stopSignal.wait_for (guard, std::chrono::milliseconds (retryAfterFailureMs), [this] { return stopping; });
 }
 
 bool CommandLineListener::readFrom (Connection& connection)

@@ -23,14 +23,6 @@ bool copyPath (const std::string& path, sockaddr_un& address)
     return true;
 }
 
-/** Only a listener of this user's own receives the command line, whoever could have put a socket there. */
-bool isPeerThisUser (int fd)
-{
-    ucred peer {};
-    socklen_t size = sizeof (peer);
-    return ::getsockopt (fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
-}
-
 void closeAndForget (int& fd)
 {
     ::close (fd);
@@ -104,10 +96,18 @@ int InstanceSocket::connect()
     int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 
     // A local socket connects at once or not at all: a full backlog answers EAGAIN instead of waiting.
+    // Only a listener of this user's own receives the command line, whoever could have put a socket there.
     if (fd >= 0 && (::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || ! isPeerThisUser (fd)))
         closeAndForget (fd);
 
     return fd;
+}
+
+bool InstanceSocket::isPeerThisUser (int fd)
+{
+    ucred peer {};
+    socklen_t size = sizeof (peer);
+    return ::getsockopt (fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
 }
 
 void InstanceSocket::remove()

@@ -26,6 +26,10 @@ public:
     /** Removes the socket's file; for the holder of the lock when it stops listening. */
     void remove();
 
+    /** True when the process at the other end of the connected socket runs as this user. Both ends
+        ask it: a folder's mode is no guard once it is opened up. */
+    static bool isPeerThisUser (int fd);
+
 private:
     bool makeAddress (sockaddr_un& address) const;
 

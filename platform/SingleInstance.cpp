@@ -125,15 +125,13 @@ SingleInstance::Role SingleInstance::start (const juce::String& commandLine)
             return Role::primary;
         }
 
+        if (lock == Lock::failed)
+            return Role::noLock;
+
         // The holder may have taken the lock a moment ago and not listen yet, or have stopped
         // listening to write its last files before it lets the lock go.
         if (handOver (message, Deadline::earlier (deadline, Deadline (CommandLineListener::messageDeadlineMs))))
             return Role::handedOver;
-
-        // Nobody can hold a lock that cannot be made (the data folder is not writable): this start
-        // runs, as it could not keep anything of the user's anyway.
-        if (lock == Lock::unavailable)
-            return Role::primary;
 
         if (deadline.hasPassed())
             return Role::unreachable;
@@ -148,16 +146,22 @@ SingleInstance::Lock SingleInstance::tryLock()
 
     if (lockFd < 0)
     {
-        listenError = "the lock cannot be made: " + getLastErrorText().trim() + ": " + lockFile.getFullPathName();
-        return Lock::unavailable;
+        lockError = "the instance lock cannot be made: " + getLastErrorText().trim() + ": " + lockFile.getFullPathName();
+        return Lock::failed;
     }
 
     if (::flock (lockFd, LOCK_EX | LOCK_NB) == 0)
         return Lock::taken;
 
+    const auto failure = errno;
     ::close (lockFd);
     lockFd = -1;
-    return Lock::held;
+
+    if (failure == EWOULDBLOCK)
+        return Lock::held;
+
+    lockError = "the instance lock cannot be taken: " + getErrorText (failure).trim() + ": " + lockFile.getFullPathName();
+    return Lock::failed;
 }
 
 void SingleInstance::listen()

@@ -12,6 +12,9 @@
     and listens on a local socket beside it, both in the user's owner-only data folder; a later start
     finds the lock taken, hands its command line over the socket and ends. A lock is released by the
     system when its holder dies, so a socket left behind by a crash never stops the next start.
+    Only a lock held by a running instance leads to a hand-over; a start that can neither make nor
+    take the lock for another reason must not run at all, as it could not keep a second instance
+    off the same files.
 
     The framework's own instance lock lives in the machine's temporary folder and would let one
     user's client swallow another user's start, so it is not used. */
@@ -33,14 +36,16 @@ public:
 
     enum class Role
     {
-        primary,    ///< this start holds the lock (and listens, when it could), or there is no lock to hold
-        handedOver, ///< another instance runs and has received the command line
-        unreachable ///< another instance holds the lock, but it took no command line in time
+        primary,     ///< this start holds the lock (and listens, when it could)
+        handedOver,  ///< another instance runs and has received the command line
+        unreachable, ///< another instance holds the lock, but it took no command line in time
+        noLock       ///< the lock cannot be made or taken (see `getLockError`): this start must end
     };
 
     /** Becomes the primary instance, or hands the command line to the one that runs; a line too long
         for one message is cut at a character. A primary that cannot listen (the socket cannot be
-        made) still runs: it only misses later starts, which then end as unreachable. */
+        made) still runs: it only misses later starts, which then end as unreachable. A lock that
+        cannot be made or taken ends the start at once, without a hand-over. */
     Role start (const juce::String& commandLine);
 
     /** Delivers the command lines of later starts, also those received before, to the handler;
@@ -56,12 +61,15 @@ public:
     /** Why a primary instance does not listen; empty when it does. */
     const juce::String& getListenError() const { return listenError; }
 
+    /** Why the lock could not be made or taken, with its path; empty unless the start ended as `Role::noLock`. */
+    const juce::String& getLockError() const { return lockError; }
+
 private:
     enum class Lock
     {
-        taken,      ///< by this start
-        held,       ///< by another instance
-        unavailable ///< the lock file cannot be opened, so nobody holds it
+        taken, ///< by this start
+        held,  ///< by another instance
+        failed ///< the lock file cannot be made or locked: whether an instance runs is unknown
     };
 
     Lock tryLock();
@@ -74,6 +82,7 @@ private:
     int lockFd = -1;
     std::unique_ptr<CommandLineListener> listener;
     juce::String listenError;
+    juce::String lockError;
 
     JUCE_DECLARE_NON_COPYABLE (SingleInstance)
 };

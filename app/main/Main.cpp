@@ -14,7 +14,7 @@
 namespace
 {
 constexpr const char* instanceName = "instance";
-constexpr int unreachableExitCode = 1;
+constexpr int failedStartExitCode = 1;
 constexpr const char* unreachableMessage =
     "Zentrova is already running, but it did not answer this start. Quit it, or end it if it hangs, "
     "and start Zentrova again.\n";
@@ -119,7 +119,14 @@ int main (int argc, char* argv[])
     if (role == SingleInstance::Role::unreachable)
     {
         std::fputs (unreachableMessage, stderr);
-        return unreachableExitCode;
+        return failedStartExitCode;
+    }
+
+    // Without the lock nothing keeps a second instance off the files this one would write.
+    if (role == SingleInstance::Role::noLock)
+    {
+        std::fputs (("Zentrova cannot start: " + runningInstance->getLockError() + "\n").toRawUTF8(), stderr);
+        return failedStartExitCode;
     }
 
     juce::JUCEApplicationBase::createInstance = &createApplication;

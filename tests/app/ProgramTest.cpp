@@ -1,5 +1,6 @@
 #include "app/MainComponent.h"
 #include "app/Sidebar.h"
+#include "platform/SystemError.h"
 #include "platform/WebViewHelper.h"
 #include "service/GoogleAnalyticsDestination.h"
 #include "service/XmlReader.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/limits.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <tuple>
 
 using zentrova::test::FakeReply;
 using zentrova::test::FakeServer;
@@ -303,6 +306,54 @@ TEST_F (ProgramTest, AStartThatCannotReachTheRunningProgramEndsWithAnErrorInstea
 
     first.signal (SIGTERM);
     EXPECT_EQ (first.waitForExit (exitWaitMs), 0);
+}
+
+TEST_F (ProgramTest, AStartThatCanNeitherMakeNorTakeTheInstanceLockEndsBeforeWritingAnything)
+{
+    const std::tuple<const char*, std::function<juce::File()>, int> cases[] = {
+        { "a folder where the lock should be",
+          [this] {
+              home.getChildFile (".config/Zentrova/instance.lock").createDirectory();
+              return home;
+          },
+          EISDIR },
+        // Nothing can make a folder by that path, so it does not exist.
+        { "a data folder whose path passes PATH_MAX",
+          [] {
+              auto path = makeTempFolder ("beyond-home").getFullPathName();
+
+              while (path.length() <= PATH_MAX)
+                  path += "/" + juce::String::repeatedString ("h", NAME_MAX);
+
+              return juce::File (path);
+          },
+          ENAMETOOLONG },
+    };
+
+    for (const auto& [name, makeHome, error] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto caseHome = makeHome();
+        const auto lockPath = caseHome.getChildFile (".config/Zentrova/instance.lock").getFullPathName();
+
+        // Two starts at once: neither runs, so never two instances on one data folder.
+        ProgramRun first (caseHome, environment());
+        ProgramRun second (caseHome, environment());
+        ASSERT_TRUE (first.start ({ juce::String ("zentrova://assets/") + slug }));
+        ASSERT_TRUE (second.start());
+
+        for (auto* run : { &first, &second })
+        {
+            EXPECT_EQ (run->waitForExit (exitWaitMs), 1);
+            const auto message = run->readErrorOutput();
+            EXPECT_TRUE (message.startsWith ("Zentrova cannot start: the instance lock cannot be made: ")) << message;
+            EXPECT_TRUE (message.contains (getErrorText (error).trim())) << message;
+            EXPECT_TRUE (message.contains (lockPath)) << message;
+        }
+
+        EXPECT_TRUE (readFilesIn (caseHome).empty()) << "a start without the lock wrote into its profile";
+        EXPECT_EQ (countRequests (cataloguePath), 0) << "a start without the lock ran";
+    }
 }
 
 TEST_F (ProgramTest, TheInstanceLockGoesOnlyAfterEveryFileIsWritten)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks the desktop-entry step of scripts/start.sh (scripts/desktop-entry.sh): the built entry lands
 # in the user's applications folder, the desktop's tools are asked to register it where they exist,
-# and neither missing nor failing tools nor an unusable folder stop the start. Then an entry written
-# for a checkout in a folder with every character the entry must escape starts its program with the
-# link when the desktop's own launcher (GLib's gio) opens it. Everything lives in a temporary folder;
+# and neither missing nor failing tools nor an unusable folder stop the start. Then entries written
+# for checkouts in folders with every character the entry must carry through start their program
+# with the link when the desktop's own launcher (GLib's gio) opens them. Everything lives in a temporary folder;
 # the registering tools are stand-ins that only note how they were called.
 set -euo pipefail
 
@@ -37,7 +37,7 @@ ln -s "$(command -v cp)" "$scratch/bare/cp"
 installed="$scratch/data/applications/zentrova.desktop"
 XDG_DATA_HOME="$scratch/data" PATH="$scratch/tools:$PATH" install_desktop_entry "$entry"
 cmp -s "$entry" "$installed" || fail "the built entry was not installed into \$XDG_DATA_HOME/applications"
-grep -qx "Exec=env \"$program\" %u" "$installed" || fail "the entry does not start the built program with the link"
+grep -qx "Exec=nice -n 0 \"$program\" %u" "$installed" || fail "the entry does not start the built program with the link"
 grep -qx 'MimeType=x-scheme-handler/zentrova;' "$installed" || fail "the entry does not claim zentrova:// links"
 grep -qx "update-desktop-database $scratch/data/applications" "$scratch/calls" || fail "the desktop database was not updated"
 grep -qx 'xdg-mime default zentrova.desktop x-scheme-handler/zentrova' "$scratch/calls" || fail "the link handler was not set"
@@ -57,18 +57,38 @@ XDG_DATA_HOME="$scratch/not-a-folder" install_desktop_entry "$entry" 2>"$scratch
   || fail "an unusable applications folder stopped the start"
 grep -q 'Could not install the desktop entry' "$scratch/error" || fail "no word about the entry that could not be installed"
 
-# A checkout under a folder such as "100%done": the launcher must find and start the program.
-awkward="$scratch/100%done/it's \"quoted\" \$HOME \`date\` back\\slash	tab"
-mkdir -p "$awkward/bin"
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/launched"\n' "$scratch" >"$awkward/bin/Zentrova"
-chmod +x "$awkward/bin/Zentrova"
-"$cmake_command" -DPROGRAM="$awkward/bin/Zentrova" -DOUTPUT="$scratch/awkward.desktop" -P "$here/cmake/ZentrovaDesktopEntry.cmake"
-XDG_DATA_HOME="$scratch/awkward-data" PATH="$scratch/tools:$PATH" install_desktop_entry "$scratch/awkward.desktop"
+# Checkouts under folders whose names hold what the entry must carry through to the program: the
+# desktop's launcher must start the program there, with the link as its one argument, and never run
+# anything else (env, say, would take "a=b" for a variable and run the link itself).
 link="zentrova://assets/kaleido-bloom-1001"
-gio launch "$scratch/awkward-data/applications/zentrova.desktop" "$link" || fail "the launcher refused the entry"
-for _ in $(seq 300); do
-  [ -s "$scratch/launched" ] && break
-  sleep 0.1
+names=(
+  "a=b"
+  "100%done"
+  "it's"
+  "\"quoted\""
+  "\$HOME"
+  "\`date\`"
+  "back\\slash"
+  "with space"
+  "tab	tab"
+  "-leading-dash"
+  "all: a=b 100%done it's \"quoted\" \$HOME \`date\` back\\slash	tab"
+)
+for index in "${!names[@]}"; do
+  awkward="$scratch/checkout-$index/${names[$index]}"
+  launched="$scratch/launched-$index"
+  mkdir -p "$awkward/bin"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$0" "$@" >"%s"\n' "$launched" >"$awkward/bin/Zentrova"
+  chmod +x "$awkward/bin/Zentrova"
+  "$cmake_command" -DPROGRAM="$awkward/bin/Zentrova" -DOUTPUT="$scratch/awkward-$index.desktop" -P "$here/cmake/ZentrovaDesktopEntry.cmake"
+  XDG_DATA_HOME="$scratch/awkward-data-$index" PATH="$scratch/tools:$PATH" install_desktop_entry "$scratch/awkward-$index.desktop"
+  gio launch "$scratch/awkward-data-$index/applications/zentrova.desktop" "$link" \
+    || fail "the launcher refused the entry for a checkout in $awkward"
+  for _ in $(seq 300); do
+    [ -s "$launched" ] && break
+    sleep 0.1
+  done
+  [ "$(cat "$launched" 2>/dev/null)" = "$awkward/bin/Zentrova"$'\n'"$link" ] \
+    || fail "the entry did not start the program in $awkward with the link"
 done
-[ "$(cat "$scratch/launched" 2>/dev/null)" = "$link" ] || fail "the entry did not start the program in $awkward with the link"
 echo "desktop entry: ok"
