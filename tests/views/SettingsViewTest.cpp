@@ -69,6 +69,8 @@ TEST_F (SettingsViewTest, TheAdvancedSwitchWritesItsSettingBothWays)
 TEST_F (SettingsViewTest, BesideTheAdvancedSwitchANoteSaysTheEditorAppearsAfterARestart)
 {
     makeView();
+    // As narrow as the page gets: the main window's least width less the sidebar's.
+    view->setSize (660, 760);
     const auto& note = view->getRestartNote();
     EXPECT_TRUE (note.isVisible());
     EXPECT_EQ (note.getText(), "The shader editor appears in the sidebar after a restart.");
