@@ -6,6 +6,7 @@
 #include "platform/QuitSignals.h"
 #include "platform/SecretServiceKeyring.h"
 #include "platform/SingleInstance.h"
+#include "platform/VideoEngine.h"
 #include "platform/WindowFront.h"
 #include "service/CrashReporting.h"
 #include "service/Endpoints.h"
@@ -120,6 +121,9 @@ bool Application::moreThanOneInstanceAllowed()
 void Application::initialise (const juce::String& commandLine)
 {
     startReporting (commandLine);
+    // The front page's video tile needs the video engine, whose first start can take seconds: it
+    // starts on its worker now, so that the window never waits for it.
+    VideoEngine::getInstance().start();
     ::setenv (webViewBackground, webViewBackgroundValue, 1);
     countLaunch();
 

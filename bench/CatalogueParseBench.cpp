@@ -139,7 +139,8 @@ int main (int argc, char* argv[])
         return 1;
 
     juce::ThreadPool worker { 1 };
-    std::vector<double> anchors, firstReplies, secondReplies, secondParses, secondMerges, anchorFaults, secondFaults;
+    std::vector<double> anchors, firstReplies, firstParses, firstMerges, firstFaults, secondReplies, secondParses, secondMerges,
+        anchorFaults, secondFaults;
     size_t held = 0;
 
     for (int run = 0; run < runs; ++run)
@@ -160,6 +161,9 @@ int main (int argc, char* argv[])
         anchors.push_back (anchor.ms);
         anchorFaults.push_back ((double) anchor.faults);
         firstReplies.push_back (first.total());
+        firstParses.push_back (first.parse.ms);
+        firstFaults.push_back ((double) first.parse.faults);
+        firstMerges.push_back (first.mergeMs);
         secondReplies.push_back (second.total());
         secondParses.push_back (second.parse.ms);
         secondFaults.push_back ((double) second.parse.faults);
@@ -172,6 +176,9 @@ int main (int argc, char* argv[])
               << "bare parse in a fresh process (the anchor): " << bench::spread (anchors) << " ms\n"
               << "first reply, parse + merge into an empty catalogue: " << bench::spread (firstReplies) << " ms, ratio "
               << bench::spread (bench::ratios (firstReplies, anchors)) << "\n"
+              << "  of which the parse on the worker: ratio " << bench::spread (bench::ratios (firstParses, anchors))
+              << ", minor page faults " << bench::spread (firstFaults, 0) << "\n"
+              << "  of which the merge into the empty catalogue: ratio " << bench::spread (bench::ratios (firstMerges, anchors)) << "\n"
               << "second reply, parse + merge into the full catalogue: " << bench::spread (secondReplies) << " ms, ratio "
               << bench::spread (bench::ratios (secondReplies, anchors)) << "\n"
               << "  of which the parse on the worker beside the held catalogue: ratio " << bench::spread (bench::ratios (secondParses, anchors))

@@ -2,10 +2,14 @@
 // from starting the program to its first painted main window, and to its first painted catalogue
 // grid (the sidebar's "Browse" is clicked as soon as the window is there), for the demo catalogue
 // and for the generated one of 2,000 assets; and the program's peak memory (VmHWM) once the grid
-// was painted. The paint times are those of the program's own log lines, so the log's periodic
-// flush adds nothing. A start whose first click on "Browse" went unnoticed (the program's first
-// moments) is clicked again after a wait; its grid time holds that wait, so such starts are
-// reported apart and left out of the figures. Run under xvfb-run -a; never by CTest.
+// was painted. Each start has a fresh profile. Starts are made in pairs, in turns: one with a fresh
+// cache folder (XDG_CACHE_HOME), as a user's first start or any start after the system's GStreamer
+// plug-ins changed, whose video engine builds its plug-in registry; one with a cache folder whose
+// registry an earlier start built. The paint times are those of the program's own log lines, so the
+// log's periodic flush adds nothing. A start whose first click on "Browse" went unnoticed (the
+// program's first moments) is clicked again after a wait; its grid time holds that wait, so such
+// starts are reported apart and their pairs left out of the figures. Run under xvfb-run -a; never
+// by CTest.
 
 #include "app/Sidebar.h"
 #include "bench/Figures.h"
@@ -30,9 +34,10 @@ using zentrova::test::ProgramRun;
 using zentrova::test::ProgramWindow;
 using zentrova::test::waitUntil;
 
+/** Pairs of starts, one with a fresh cache folder and one with a warm one. */
 constexpr int runs = 7;
-/** Starts made at most for one catalogue, those with a lost first click included. */
-constexpr int maxStarts = 2 * runs;
+/** Pairs made at most for one catalogue, those with a lost first click included. */
+constexpr int maxPairs = 2 * runs;
 constexpr int warmUpRuns = 1;
 constexpr int startWaitMs = 60000;
 constexpr int exitWaitMs = 30000;
@@ -41,6 +46,7 @@ constexpr const char* demoEmail = "demo@zentrova.example";
 constexpr const char* demoPassword = "zentrova-demo";
 constexpr const char* windowLine = "Main window painted";
 constexpr const char* gridLine = "Catalogue grid painted, tiles=";
+constexpr const char* engineLine = "Video engine started in ";
 
 /** The main window is never narrower; a smaller window of the program is one it replaces as it starts. */
 constexpr int mainWindowMinimumWidth = 850;
@@ -56,6 +62,8 @@ constexpr juce::uint8 accentRed = 0xc0;
 struct Sample
 {
     double windowMs = 0, gridMs = 0, peakMegabytes = 0;
+    /** How long the video engine's worker took to start GStreamer, by the program's log. */
+    double engineMs = 0;
     int tiles = 0;
     int clicks = 0;
 };
@@ -143,10 +151,13 @@ std::optional<Sample> measureStart (ProgramRun& run)
         return std::nullopt;
 
     return Sample { (double) (*windowTime - started), (double) (*gridTime - started), peak,
+                    log.fromFirstOccurrenceOf (engineLine, false, false).getDoubleValue(),
                     log.fromFirstOccurrenceOf (gridLine, false, false).getIntValue(), clicks };
 }
 
-std::optional<Sample> runOnce (const DemoStoreProcess& store, const juce::String& token)
+/** One start in a fresh profile whose cache folder is the one given; nothing when it did not get
+    as far as the grid. */
+std::optional<Sample> runOnce (const DemoStoreProcess& store, const juce::String& token, const juce::File& cacheFolder)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zentrova-startup", {}, false);
     const auto origin = store.getOrigin().toStdString();
@@ -156,7 +167,8 @@ std::optional<Sample> runOnce (const DemoStoreProcess& store, const juce::String
         && ProgramRun::writeStoredSignIn (home, token, demoEmail))
     {
         ProgramRun run (home, { { "ZENTROVA_API_URL", origin }, { "ZENTROVA_PAGES_URL", origin }, { "ZENTROVA_WEB_URL", origin },
-                                { "ZENTROVA_ANALYTICS_URL", origin + "/batch" }, { "ZENTROVA_CRASH_DSN", "" } });
+                                { "ZENTROVA_ANALYTICS_URL", origin + "/batch" }, { "ZENTROVA_CRASH_DSN", "" },
+                                { "XDG_CACHE_HOME", cacheFolder.getFullPathName().toStdString() } });
         sample = measureStart (run);
     }
 
@@ -164,9 +176,38 @@ std::optional<Sample> runOnce (const DemoStoreProcess& store, const juce::String
     return sample;
 }
 
+/** A start whose cache folder is new and removed afterwards. */
+std::optional<Sample> runWithFreshCache (const DemoStoreProcess& store, const juce::String& token)
+{
+    const auto cache = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zentrova-cache", {}, false);
+    const auto sample = cache.createDirectory() ? runOnce (store, token, cache) : std::nullopt;
+    cache.deleteRecursively();
+    return sample;
+}
+
 void printFigures (const juce::String& what, const std::vector<double>& values, const char* unit)
 {
     std::cout << "  " << what << " (min / median / max): " << bench::spread (values, 0) << " " << unit << "\n";
+}
+
+/** The figures of the starts of one kind. */
+struct Starts
+{
+    std::vector<double> windowTimes, gridTimes, peaks, engineTimes;
+
+    void add (const Sample& sample)
+    {
+        engineTimes.push_back (sample.engineMs);
+        windowTimes.push_back (sample.windowMs);
+        gridTimes.push_back (sample.gridMs);
+        peaks.push_back (sample.peakMegabytes);
+    }
+};
+
+void printRatio (const juce::String& what, const std::vector<double>& fresh, const std::vector<double>& warm)
+{
+    std::cout << "  " << what << ", fresh / warm registry: pairs " << bench::spread (bench::ratios (fresh, warm))
+              << "; medians " << juce::String (bench::median (fresh) / bench::median (warm), 2) << "\n";
 }
 
 bool measure (const juce::String& name, const juce::StringArray& storeArguments)
@@ -180,41 +221,62 @@ bool measure (const juce::String& name, const juce::StringArray& storeArguments)
         return false;
     }
 
-    // Starts are made until the figures have their number of starts whose first click took.
-    std::vector<double> windowTimes, gridTimes, peaks;
+    const auto warmCache = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zentrova-cache", {}, false);
+
+    if (! warmCache.createDirectory())
+        return false;
+
+    // The warm-up starts build the warm folder's registry; pairs are then made until the figures
+    // have their number of pairs whose first clicks took.
+    Starts fresh, warm;
     juce::StringArray lostClicks;
-    int starts = 0, tiles = 0;
+    int pairs = 0, tiles = 0;
+    auto ok = true;
 
-    for (int i = 0; (int) gridTimes.size() < runs && starts < maxStarts; ++i)
+    for (int i = 0; i < warmUpRuns && ok; ++i)
+        ok = runOnce (store, token, warmCache).has_value();
+
+    for (int i = 0; ok && (int) fresh.gridTimes.size() < runs && pairs < maxPairs; ++i)
     {
-        const auto sample = runOnce (store, token);
+        const auto freshSample = runWithFreshCache (store, token);
+        const auto warmSample = freshSample ? runOnce (store, token, warmCache) : std::nullopt;
+        ok = warmSample.has_value();
 
-        if (! sample)
-            return false;
+        if (! ok)
+            break;
 
-        if (i < warmUpRuns)
+        ++pairs;
+        tiles = warmSample->tiles;
+
+        for (const auto* sample : { &*freshSample, &*warmSample })
+            if (sample->clicks > 1)
+                lostClicks.add (juce::String (sample->gridMs, 0) + " ms (" + juce::String (sample->clicks) + " clicks)");
+
+        if (freshSample->clicks > 1 || warmSample->clicks > 1)
             continue;
 
-        ++starts;
-        tiles = sample->tiles;
-
-        if (sample->clicks > 1)
-        {
-            lostClicks.add (juce::String (sample->gridMs, 0) + " ms (" + juce::String (sample->clicks) + " clicks)");
-            continue;
-        }
-
-        windowTimes.push_back (sample->windowMs);
-        gridTimes.push_back (sample->gridMs);
-        peaks.push_back (sample->peakMegabytes);
+        fresh.add (*freshSample);
+        warm.add (*warmSample);
     }
 
-    std::cout << name << ", " << starts << " starts, " << tiles << " tiles painted first; " << gridTimes.size()
-              << " starts whose first click on Browse took:\n";
-    printFigures ("start to painted window", windowTimes, "ms");
-    printFigures ("start to painted catalogue grid", gridTimes, "ms");
-    printFigures ("peak memory (VmHWM) with the grid shown", peaks, "MiB");
-    std::cout << "  starts whose first click went unnoticed, apart: " << lostClicks.size()
+    warmCache.deleteRecursively();
+
+    if (! ok)
+        return false;
+
+    std::cout << name << ", " << pairs << " pairs of starts (fresh cache folder, then one with a built registry), " << tiles
+              << " tiles painted first; " << fresh.gridTimes.size() << " pairs whose first clicks on Browse took:\n";
+    printFigures ("the video engine's start on its worker, warm registry", warm.engineTimes, "ms");
+    printFigures ("the video engine's start on its worker, fresh registry", fresh.engineTimes, "ms");
+    printFigures ("start to painted window, warm registry", warm.windowTimes, "ms");
+    printFigures ("start to painted window, fresh registry", fresh.windowTimes, "ms");
+    printRatio ("start to painted window", fresh.windowTimes, warm.windowTimes);
+    printFigures ("start to painted catalogue grid, warm registry", warm.gridTimes, "ms");
+    printFigures ("start to painted catalogue grid, fresh registry", fresh.gridTimes, "ms");
+    printRatio ("start to painted catalogue grid", fresh.gridTimes, warm.gridTimes);
+    printFigures ("peak memory (VmHWM) with the grid shown, warm registry", warm.peaks, "MiB");
+    printFigures ("peak memory (VmHWM) with the grid shown, fresh registry", fresh.peaks, "MiB");
+    std::cout << "  starts whose first click went unnoticed, apart with their pairs: " << lostClicks.size()
               << (lostClicks.isEmpty() ? juce::String() : ", grid painted after " + lostClicks.joinIntoString (", ")) << "\n";
     return true;
 }

@@ -1,10 +1,11 @@
 #include "catalogue/FrontPageTile.h"
 
-FrontPageTile::FrontPageTile (Kind kindToUse, juce::String titleText, juce::String tagText, juce::String url)
+FrontPageTile::FrontPageTile (Kind kindToUse, juce::String titleText, juce::String tagText, juce::String url, juce::String poster)
     : kind (kindToUse),
       title (std::move (titleText)),
       tag (std::move (tagText)),
-      mediaUrl (std::move (url))
+      mediaUrl (std::move (url)),
+      posterUrl (std::move (poster))
 {
 }
 
@@ -35,7 +36,7 @@ std::optional<FrontPageTile> FrontPageTile::read (const juce::XmlElement& elemen
     const auto tag = readField (element, "tag");
 
     if (type.equalsIgnoreCase ("video"))
-        return FrontPageTile (Kind::video, title, tag, readField (element, "vid"));
+        return FrontPageTile (Kind::video, title, tag, readField (element, "vid"), readField (element, "img"));
 
     if (type.equalsIgnoreCase ("image"))
         return FrontPageTile (Kind::image, title, tag, readField (element, "img"));

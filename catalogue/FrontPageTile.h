@@ -34,10 +34,12 @@ public:
     const juce::String& getTag() const { return tag; }
     /** The picture's address for an image, the video's for a video; may be empty. */
     const juce::String& getMediaUrl() const { return mediaUrl; }
+    /** For a video, the picture shown until it plays (the tile's `img`); may be empty. */
+    const juce::String& getPosterUrl() const { return posterUrl; }
 
 private:
-    FrontPageTile (Kind kind, juce::String title, juce::String tag, juce::String mediaUrl);
+    FrontPageTile (Kind kind, juce::String title, juce::String tag, juce::String mediaUrl, juce::String posterUrl = {});
 
     Kind kind;
-    juce::String title, tag, mediaUrl;
+    juce::String title, tag, mediaUrl, posterUrl;
 };

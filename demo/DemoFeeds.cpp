@@ -40,8 +40,8 @@ juce::String frontpageXml (const DemoCatalogue& catalogue, const juce::String& o
             << "    <type>" << (video ? "video" : "image") << "</type>\n"
             << "    <title>" << demotext::escapeMarkup (asset.name) << "</title>\n"
             << "    <tag>" << demotext::escapeMarkup (asset.tags[0]) << "</tag>\n"
-            << (video ? "    <vid>" + demotext::escapeMarkup (origin + demopaths::frontpageClip()) + "</vid>\n"
-                      : "    <img>" + demotext::escapeMarkup (origin + demopaths::frontpageTile (i)) + "</img>\n")
+            << (video ? "    <vid>" + demotext::escapeMarkup (origin + demopaths::frontpageClip()) + "</vid>\n" : juce::String())
+            << "    <img>" << demotext::escapeMarkup (origin + demopaths::frontpageTile (i)) << "</img>\n"
             << "  </item>\n";
     }
 

@@ -13,27 +13,6 @@ constexpr int busPollMs = 20;
 
 /** The framework's ARGB images lie in memory as blue, green, red, alpha on this machine. */
 constexpr const char* frameCaps = "video/x-raw,format=BGRA";
-
-bool initialiseGStreamer (juce::String& message)
-{
-    static juce::String failure;
-    static const bool initialised = []
-    {
-        GError* gstError = nullptr;
-        const auto ok = gst_init_check (nullptr, nullptr, &gstError) == TRUE;
-
-        if (! ok)
-        {
-            failure = gstError != nullptr ? juce::String (gstError->message) : juce::String ("GStreamer is not available");
-            g_clear_error (&gstError);
-        }
-
-        return ok;
-    }();
-
-    message = failure;
-    return initialised;
-}
 }
 
 /** The playbin and its frame sink; frames arrive on GStreamer's streaming thread. */
@@ -160,7 +139,7 @@ private:
     juce::Image latest;
 };
 
-VideoPlayer::VideoPlayer()
+VideoPlayer::VideoPlayer (VideoEngine& engineToUse) : engine (engineToUse)
 {
     setOpaque (false);
 }
@@ -170,13 +149,13 @@ VideoPlayer::~VideoPlayer()
     stop();
 }
 
-bool VideoPlayer::load (const juce::URL& address)
+bool VideoPlayer::load (const juce::URL& newAddress)
 {
     stop();
     framesShown = 0;
     loopsPlayed = 0;
 
-    const auto scheme = address.getScheme().toLowerCase();
+    const auto scheme = newAddress.getScheme().toLowerCase();
 
     if (scheme != "http" && scheme != "https")
     {
@@ -184,29 +163,61 @@ bool VideoPlayer::load (const juce::URL& address)
         return false;
     }
 
-    juce::String message;
+    address = newAddress;
 
-    if (! initialiseGStreamer (message))
+    if (engine.getState() == VideoEngine::State::failed)
     {
-        fail (message);
+        fail (engine.getError());
         return false;
     }
 
+    if (engine.getState() == VideoEngine::State::ready)
+    {
+        open();
+        return state != State::failed;
+    }
+
+    engine.addListener (this);
+    engine.start();
+    setState (State::waiting);
+    return true;
+}
+
+void VideoPlayer::open()
+{
     pipeline = std::make_unique<Pipeline> (*this, address.toString (true));
 
     if (! pipeline->isValid() || ! pipeline->play())
     {
         fail ("The video could not be started");
-        return false;
+        return;
     }
 
     setState (State::opening);
     startTimer (busPollMs);
-    return true;
+}
+
+void VideoPlayer::videoEngineStarted (VideoEngine& started)
+{
+    stopWaiting();
+
+    if (state != State::waiting)
+        return;
+
+    if (started.getState() == VideoEngine::State::ready)
+        open();
+    else
+        fail (started.getError());
+}
+
+void VideoPlayer::stopWaiting()
+{
+    engine.removeListener (this);
 }
 
 void VideoPlayer::stop()
 {
+    stopWaiting();
     stopTimer();
     pipeline.reset();
     cancelPendingUpdate();
@@ -285,6 +296,7 @@ void VideoPlayer::setState (State newState)
 void VideoPlayer::fail (const juce::String& message)
 {
     spdlog::warn ("Video failed: {}", message.toStdString());
+    stopWaiting();
     stopTimer();
     pipeline.reset();
     cancelPendingUpdate();

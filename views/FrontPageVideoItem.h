@@ -1,20 +1,27 @@
 #pragma once
 
 #include "platform/VideoPlayer.h"
+#include "ui/WebImage.h"
 #include "views/FrontPageItem.h"
 
-/** A front-page tile playing a video over its whole area from the moment it opens, in a loop. A
-    video that fails leaves the tile's title band over an empty area. */
+/** A front-page tile playing a video over its whole area, in a loop. Until the first frame shows
+    (while the video engine starts, or the video opens) the tile shows its poster picture; a video
+    that fails leaves the title band over the poster, or over black when there is none. */
 class FrontPageVideoItem : public FrontPageItem
 {
 public:
-    FrontPageVideoItem (const juce::String& title, const juce::String& videoUrl, const juce::String& tag);
+    FrontPageVideoItem (const juce::String& title, const juce::String& videoUrl, const juce::String& posterUrl,
+                        const juce::String& tag, VideoEngine& engine = VideoEngine::getInstance());
 
     void resized() override;
 
     VideoPlayer& getPlayer() { return player; }
+    WebImage& getPoster() { return poster; }
 
 private:
+    void showPosterUntilPlaying();
+
+    WebImage poster;
     VideoPlayer player;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrontPageVideoItem)

@@ -77,7 +77,7 @@ void Frontpage::requestFinished (std::shared_ptr<Request> finished, std::shared_
 std::unique_ptr<FrontPageItem> Frontpage::createItem (const FrontPageTile& tile)
 {
     if (tile.getKind() == FrontPageTile::Kind::video)
-        return std::make_unique<FrontPageVideoItem> (tile.getTitle(), tile.getMediaUrl(), tile.getTag());
+        return std::make_unique<FrontPageVideoItem> (tile.getTitle(), tile.getMediaUrl(), tile.getPosterUrl(), tile.getTag());
 
     return std::make_unique<FrontPageImageItem> (tile.getTitle(), tile.getMediaUrl(), tile.getTag());
 }

@@ -15,6 +15,9 @@ constexpr float headingFontHeight = 18.0f, versionFontHeight = 16.0f;
 constexpr int hostChooserY = 30, hostChooserHeight = 300;
 const juce::Rectangle<int> advancedBounds { 70, 300, 300, 22 };
 constexpr int helpX = 92, helpWidth = 100, helpHeight = 22;
+constexpr float noteFontHeight = 14.0f;
+constexpr juce::uint32 noteColour = 0xffa9a6b1;
+constexpr int noteRightMargin = 30;
 constexpr int accountY = 385, accountHeight = 370;
 constexpr int footageX = 70, footageY = 631, footageMargin = 100, footageHeight = 30;
 constexpr int linkGap = 20, linkPadding = 10, linkHeight = 30, linkRowBottom = 50;
@@ -51,12 +54,18 @@ SettingsView::SettingsView (ApplicationManager& applications, std::shared_ptr<Us
         linkButtons.push_back (std::move (button));
     }
 
+    restartNoteLabel.setText (restartNote, juce::dontSendNotification);
+    restartNoteLabel.setFont (Fonts::regular (noteFontHeight));
+    restartNoteLabel.setColour (juce::Label::textColourId, juce::Colour (noteColour));
+    restartNoteLabel.setJustificationType (juce::Justification::centredLeft);
+    restartNoteLabel.setMinimumHorizontalScale (1.0f);
+
     advancedToggle.addListener (this);
     helpLink.addListener (this);
     footageButton.onClick = [this] { chooseFootageFolder(); };
 
     for (auto* child : std::initializer_list<juce::Component*> { &hostChooser, &accountBox, &checkButton, &automaticUpdatesToggle,
-                                                                  &advancedToggle, &helpLink, &footageButton, &linkRow })
+                                                                  &advancedToggle, &helpLink, &restartNoteLabel, &footageButton, &linkRow })
         addAndMakeVisible (child);
 }
 
@@ -112,6 +121,7 @@ void SettingsView::resized()
     hostChooser.setBounds (0, hostChooserY, w, hostChooserHeight);
     advancedToggle.setBounds (advancedBounds);
     helpLink.setBounds (helpX, advancedToggle.getBottom(), helpWidth, helpHeight);
+    restartNoteLabel.setBounds (helpLink.getRight(), helpLink.getY(), juce::jmax (0, w - helpLink.getRight() - noteRightMargin), helpHeight);
     accountBox.setBounds (0, accountY, w, accountHeight);
     footageButton.setBounds (footageX, footageY, w - footageMargin, footageHeight);
     layOutLinks();

@@ -19,6 +19,8 @@ public:
     /** The application command that checks for a newer program. */
     static constexpr juce::CommandID checkForUpdatesCommand = 300;
     static constexpr const char* footageChooserTitle = "Footage storage...";
+    /** Beside the switch: the main window reads the switch only when it is built. */
+    static constexpr const char* restartNote = "The shader editor appears in the sidebar after a restart.";
 
     /** The commands may be null until the application's command manager exists. */
     SettingsView (ApplicationManager& applications, std::shared_ptr<User> user,
@@ -30,6 +32,7 @@ public:
     juce::ToggleButton& getAdvancedToggle() { return advancedToggle; }
     juce::TextButton& getCheckButton() { return checkButton; }
     FlatTextButton& getHelpLink() { return helpLink; }
+    juce::Label& getRestartNote() { return restartNoteLabel; }
     FlatTextButton& getFootageButton() { return footageButton; }
     /** The link of that text ("about", "EULA"...), or null. */
     FlatTextButton* getLink (const juce::String& text) const;
@@ -56,6 +59,7 @@ private:
     juce::ToggleButton automaticUpdatesToggle { "Automaticly install updates for Plugins" };
     juce::ToggleButton advancedToggle { "Advanced features" };
     FlatTextButton helpLink { {}, "What's this?", 14 };
+    juce::Label restartNoteLabel;
     std::vector<std::unique_ptr<FlatTextButton>> linkButtons;
     FlatTextButton footageButton;
     juce::Component linkRow;

@@ -3,6 +3,7 @@
 #include "app/MainComponent.h"
 #include "app/MainWindow.h"
 #include "catalogue/PriceText.h"
+#include "platform/VideoEngine.h"
 #include "service/AppDataFolder.h"
 #include "service/GoogleAnalyticsDestination.h"
 #include "service/Settings.h"
@@ -220,6 +221,16 @@ TEST_F (ApplicationTest, NoDownloadQuitsWithoutAsking)
     app->systemRequestedQuit();
     EXPECT_TRUE (prompter.boxes.empty());
     EXPECT_TRUE (waitUntil ([&] { return quits == 1; }));
+}
+
+TEST_F (ApplicationTest, StartsTheVideoEngineAtStartUp)
+{
+    // The fake store's front page has no video tile: only the start-up itself starts the engine.
+    auto& engine = VideoEngine::getInstance();
+    start();
+    EXPECT_NE (engine.getState(), VideoEngine::State::idle);
+    ASSERT_TRUE (waitUntil ([&] { return engine.getState() != VideoEngine::State::starting; }, 60000));
+    EXPECT_EQ (engine.getState(), VideoEngine::State::ready) << engine.getError();
 }
 
 TEST_F (ApplicationTest, CarriesItsFourCommands)

@@ -313,8 +313,10 @@ TEST_F (DemoStoreTest, MediaFilesCompletionAndFeedsReadByTheClient)
 
         if (tile->getChildByName ("type")->getAllSubText() == "video")
             videos.add (tile->getChildByName ("vid")->getAllSubText());
-        else
-            EXPECT_TRUE (fetchImage (juce::URL (tile->getChildByName ("img")->getAllSubText())).isValid());
+
+        // A picture tile's picture, or a video tile's poster, shown until the video plays.
+        ASSERT_NE (tile->getChildByName ("img"), nullptr);
+        EXPECT_TRUE (fetchImage (juce::URL (tile->getChildByName ("img")->getAllSubText())).isValid());
     }
 
     // The video tile's clip is the demo store's own, and the client's player plays it.

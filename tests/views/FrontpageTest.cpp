@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -22,6 +23,10 @@ using zentrova::test::waitUntil;
 using Bounds = juce::Rectangle<int>;
 
 constexpr const char* frontpagePath = "/storage/app/media/frontpage.xml";
+
+/** A held video engine's start goes on by itself after this, so that a player that starts the
+    library on the message thread fails the test instead of hanging it. */
+constexpr int holdLimitMs = 60000;
 
 std::string tile (const std::string& type, const std::string& title, const std::string& tag = "loops")
 {
@@ -83,6 +88,28 @@ protected:
 
     Tweener tweener;
     FakeServer server;
+};
+
+/** A video engine whose start waits until the test releases it: a tile made now asks for its video
+    before the engine is ready. The worker is released before the engine waits for it, also when a
+    test fails early. */
+struct HeldVideoEngine
+{
+    explicit HeldVideoEngine (juce::String outcomeToGive)
+        : outcome (std::move (outcomeToGive)),
+          engine ([this]
+                  {
+                      release.wait (holdLimitMs);
+                      return outcome.isEmpty() ? VideoEngine::startGStreamer() : outcome;
+                  })
+    {
+    }
+
+    ~HeldVideoEngine() { release.signal(); }
+
+    juce::String outcome;
+    juce::WaitableEvent release;
+    VideoEngine engine;
 };
 
 TEST_F (FrontpageTest, LayoutsOfOneToFiveTiles)
@@ -175,13 +202,19 @@ TEST_F (FrontpageTest, VideoTilesPlayAndLoop)
     server.on ("GET", "/media/ball.avi", FakeReply::text (video.toString().toStdString(), "video/x-msvideo"));
     server.on ("GET", "/media/ball.avi", [video] (const auto&) { return FakeReply::text (std::string (static_cast<const char*> (video.getData()), video.getSize()), "video/x-msvideo"); });
 
-    const auto videoTile = "<item><type>video</type><title>Ball</title><tag>ball</tag><vid>" + server.url() + "/media/ball.avi</vid></item>";
+    const auto poster = zentrova::test::makePng (64, 48, juce::Colours::orange);
+    server.on ("GET", "/media/ball.png", FakeReply::text (std::string (static_cast<const char*> (poster.getData()), poster.getSize()), "image/png"));
+
+    const auto videoTile = "<item><type>video</type><title>Ball</title><tag>ball</tag><vid>" + server.url() + "/media/ball.avi</vid>"
+                           "<IMG>" + server.url() + "/media/ball.png</IMG></item>";
     const auto brokenTile = "<item><type>Video</type><title>Broken</title><tag>x</tag><vid>" + server.url() + "/media/missing.avi</vid></item>";
     const auto refusedTile = "<item><type>video</type><title>Local</title><tag>x</tag><vid>file:///etc/passwd</vid></item>";
     auto page = load (document ({ videoTile, brokenTile, refusedTile }));
     ASSERT_EQ (page->getNumItems(), 3);
 
-    auto& player = dynamic_cast<FrontPageVideoItem&> (*page->getItem (0)).getPlayer();
+    auto& videoItem = dynamic_cast<FrontPageVideoItem&> (*page->getItem (0));
+    EXPECT_TRUE (waitUntil ([&] { return videoItem.getPoster().getImage().isValid(); })) << "a video tile's img is its poster";
+    auto& player = videoItem.getPlayer();
     ASSERT_TRUE (waitUntil ([&] { return player.getFramesShown() >= 2; }, 30000)) << player.getError();
     const auto first = player.getCurrentFrame().createCopy();
     const auto shownBefore = player.getFramesShown();
@@ -198,5 +231,59 @@ TEST_F (FrontpageTest, VideoTilesPlayAndLoop)
     }
 
     page.reset();
+}
+
+TEST_F (FrontpageTest, AVideoTileShowsItsPosterUntilTheEngineIsReadyAndThenPlays)
+{
+    const auto video = zentrova::test::makeTestVideo();
+    ASSERT_GT (video.getSize(), 0u);
+    server.on ("GET", "/media/ball.avi", [video] (const auto&) { return FakeReply::text (std::string (static_cast<const char*> (video.getData()), video.getSize()), "video/x-msvideo"); });
+    const auto posterColour = juce::Colour (0xff20c040);
+    const auto poster = zentrova::test::makePng (64, 48, posterColour);
+    server.on ("GET", "/media/ball.png", FakeReply::text (std::string (static_cast<const char*> (poster.getData()), poster.getSize()), "image/png"));
+
+    const struct
+    {
+        const char* engineOutcome;
+        VideoPlayer::State after;
+    } cases[] = { { "", VideoPlayer::State::playing }, { "no video plug-ins", VideoPlayer::State::failed } };
+
+    for (const auto& c : cases)
+    {
+        HeldVideoEngine held (c.engineOutcome);
+        auto tile = std::make_unique<FrontPageVideoItem> ("Ball", server.url() + "/media/ball.avi", server.url() + "/media/ball.png", "ball",
+                                                          held.engine);
+        tile->setSize (160, 120);
+        auto& player = tile->getPlayer();
+        const auto showsPoster = [&]
+        {
+            return zentrova::test::isNear (zentrova::test::render (*tile).getPixelAt (80, 30), posterColour);
+        };
+
+        EXPECT_EQ (held.engine.getState(), VideoEngine::State::starting) << "the tile started the engine";
+        EXPECT_EQ (player.getState(), VideoPlayer::State::waiting);
+        ASSERT_TRUE (waitUntil ([&] { return tile->getPoster().getImage().isValid(); })) << "the poster arrives while the engine starts";
+        EXPECT_TRUE (showsPoster());
+        EXPECT_EQ (player.getState(), VideoPlayer::State::waiting);
+        EXPECT_EQ (player.getFramesShown(), 0);
+
+        held.release.signal();
+        ASSERT_TRUE (waitUntil ([&] { return player.getState() == c.after; }, 30000)) << c.engineOutcome << ": " << player.getError();
+
+        if (c.after == VideoPlayer::State::playing)
+        {
+            EXPECT_GE (player.getFramesShown(), 1);
+            EXPECT_FALSE (tile->getPoster().isVisible());
+            EXPECT_FALSE (showsPoster()) << "the video covers the poster";
+            zentrova::test::saveToGallery (zentrova::test::render (*tile), "frontpage-video-tile-playing");
+        }
+        else
+        {
+            EXPECT_EQ (player.getError(), c.engineOutcome);
+            EXPECT_TRUE (showsPoster()) << "a video that cannot play leaves the poster";
+        }
+
+        tile.reset();
+    }
 }
 }

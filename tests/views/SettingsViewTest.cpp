@@ -4,6 +4,7 @@
 #include "tests/support/LoginForm.h"
 #include "tests/support/ReplyGate.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/UiTestSupport.h"
 #include "tests/views/AccountTestSupport.h"
 #include "ui/FlashMessage.h"
 #include "views/SettingsView.h"
@@ -63,6 +64,27 @@ TEST_F (SettingsViewTest, TheAdvancedSwitchWritesItsSettingBothWays)
         click (toggle);
         EXPECT_EQ (settings().getBoolValue (Settings::advancedFeaturesKey, ! expected), expected);
     }
+}
+
+TEST_F (SettingsViewTest, BesideTheAdvancedSwitchANoteSaysTheEditorAppearsAfterARestart)
+{
+    makeView();
+    // As narrow as the page gets: the main window's least width less the sidebar's.
+    view->setSize (660, 760);
+    const auto& note = view->getRestartNote();
+    EXPECT_TRUE (note.isVisible());
+    EXPECT_EQ (note.getText(), "The shader editor appears in the sidebar after a restart.");
+    EXPECT_EQ (view->getAdvancedToggle().getButtonText(), "Advanced features");
+    EXPECT_EQ (view->getHelpLink().getText(), "What's this?");
+
+    const auto bounds = note.getBounds();
+    EXPECT_EQ (bounds.getY(), view->getHelpLink().getY()) << "on the switch's own lines, beside its help link";
+    EXPECT_FALSE (bounds.intersects (view->getAdvancedToggle().getBounds()));
+    EXPECT_FALSE (bounds.intersects (view->getHelpLink().getBounds()));
+    EXPECT_LE (note.getFont().getStringWidthFloat (note.getText()), (float) bounds.getWidth()) << "the whole note shows";
+
+    const auto picture = zentrova::test::render (*view);
+    EXPECT_GT (zentrova::test::countPixels (picture, [] (juce::Colour c) { return c.getBrightness() > 0.5f; }, bounds), 0);
 }
 
 TEST_F (SettingsViewTest, TheFootageFolderChangesOnlyWhenChosen)
