@@ -367,12 +367,12 @@ TEST_F (BrowserViewTest, PagesDownloadNothing)
 TEST_F (BrowserViewTest, AnAddressTooLongToReportIsRefusedAndTheHelperStays)
 {
     // A new window and the page itself sent to an address of more than a mebibyte, then on.
-    server.on ("GET", "/long", FakeReply::text (page ("<script>"
-                                                      "const tail = 'a'.repeat (1100 * 1024);"
-                                                      "window.open ('/page?window=' + tail);"
-                                                      "location.href = '/page?page=' + tail;"
-                                                      "</script>"
-                                                      + zentrova::test::PageGate::then ("location.href = '/page?after=long';")),
+    server.on ("GET", "/long", FakeReply::text (page (zentrova::test::PageGate::then ("location.href = '/page?after=long';")
+                                                      + "<script>"
+                                                        "const tail = 'a'.repeat (1100 * 1024);"
+                                                        "window.open ('/page?window=' + tail);"
+                                                        "location.href = '/page?page=' + tail;"
+                                                        "</script>"),
                                                 "text/html"));
 
     log.lines.clear();
@@ -394,8 +394,9 @@ TEST_F (BrowserViewTest, OtherSchemesThanHttpAndHttpsAreRefusedWithoutEndingTheF
     {
         const auto path = "/scheme" + juce::String (i);
         const auto after = at ("/page?after=" + juce::String (i));
-        server.on ("GET", path.toStdString(), FakeReply::text (page ("<script>location.href = '" + targets[i].toStdString() + "';</script>"
-                                                                     + zentrova::test::PageGate::then ("location.href = '" + after.toStdString() + "';")),
+        // The page asks for its next step before it navigates, which stops what it asks.
+        server.on ("GET", path.toStdString(), FakeReply::text (page (zentrova::test::PageGate::then ("location.href = '" + after.toStdString() + "';")
+                                                                     + "<script>location.href = '" + targets[i].toStdString() + "';</script>"),
                                                                "text/html"));
         settle();
         log.lines.clear();
