@@ -36,9 +36,9 @@ public:
 
     /** The main frame was sent to a held address, which did not load. madeFrom holds the pages
         the navigation was made through: the page that made the navigation that started it (an
-        empty text for goToURL, or no pages at all when nothing redirected it), then, after server
-        redirects, every address that redirected it. A navigation whose maker the engine cannot
-        tell never comes here. */
+        empty text for goToURL, or no pages at all when nothing redirected it), then, after a
+        server redirect, the address that redirected it. A navigation whose maker the engine
+        cannot tell, as after more than one redirect, never comes here. */
     virtual void heldPageRequested (const juce::String& url, const juce::StringArray& madeFrom);
     /** A page finished loading; an address too long to report comes as its origin. */
     virtual void pageFinishedLoading (const juce::String& url);

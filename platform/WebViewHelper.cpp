@@ -362,7 +362,8 @@ private:
         return helper.decideNavigation (action, address) ? FALSE : refuse (decision);
     }
 
-    /** Notes who made a navigation, for the report of a held address; false refuses it. */
+    /** Notes who made a navigation, for the reports of held addresses and failed loads; false
+        refuses it. */
     bool decideNavigation (WebKitNavigationAction* action, const std::string& address)
     {
         const auto maker = makerOf (webkit_navigation_action_get_request (action));
@@ -407,25 +408,22 @@ private:
         makers[address] = maker;
     }
 
-    /** The pages a main-frame navigation that ended at this address was made through: the page
+    /** The pages a main-frame navigation that failed at this address was made through: the page
         that made the navigation which started it (ownMaker for the web view's own load), then,
-        after server redirects, every address that redirected it. Empty when the engine did not
-        tell who made it. */
-    std::vector<std::string> madeThrough (const std::string& endAddress) const
+        after a server redirect, the address that redirected it. The engine reports such a load by
+        the address that redirected last, which started the chain only when there was one
+        redirect: after more, who started the chain is unknown. Empty when the maker is unknown. */
+    std::vector<std::string> madeThrough (const std::string& failingAddress) const
     {
-        const auto start = mainRedirects.empty() ? endAddress : chainStart;
-        const auto noted = makers.find (start);
+        const auto noted = makers.find (failingAddress);
 
-        if (noted == makers.end())
+        if (noted == makers.end() || mainRedirects.size() > 1)
             return {};
 
         std::vector<std::string> pages { noted->second };
 
         if (! mainRedirects.empty())
-        {
-            pages.push_back (chainStart);
-            pages.insert (pages.end(), mainRedirects.begin(), mainRedirects.end() - 1);
-        }
+            pages.push_back (failingAddress);
 
         return pages;
     }
@@ -446,14 +444,8 @@ private:
     {
         auto& helper = *static_cast<Helper*> (user);
 
-        // The main frame's address when its load starts is the request that starts any chain of
-        // server redirects.
         if (event == WEBKIT_LOAD_STARTED)
-        {
             helper.mainRedirects.clear();
-            const auto* started = webkit_web_view_get_uri (webView);
-            helper.chainStart = started != nullptr ? started : "";
-        }
 
         if (event != WEBKIT_LOAD_FINISHED)
             return;
@@ -505,7 +497,7 @@ private:
     bool compiling = false;
     std::vector<std::string> waitingLoads;
 
-    std::string ownLoad, chainStart;
+    std::string ownLoad;
     std::map<std::string, std::string> makers;
     std::vector<std::string> mainRedirects;
     bool heldLoadEnded = false;

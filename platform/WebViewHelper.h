@@ -30,7 +30,8 @@ public:
     static constexpr const char* window = "window";
     /** A held address and the pages the main frame's navigation to it was made through, one a
         line: the page that made the navigation that started it (an empty line for the web view's
-        own load), then each address that redirected it. */
+        own load), then the address that redirected it. A navigation that servers redirected more
+        than once is not reported: the engine does not tell who started it. */
     static constexpr const char* held = "held";
     static constexpr const char* finished = "finished";
     /** The error text and, as for a held address, the pages the failed load was made through;

@@ -7,8 +7,9 @@
 // origin itself. Result pages never load, in any frame, and a refused one is not reported.
 // Sub-frames never end a flow; nothing is downloaded; only http and https load.
 // After a server redirect, a result counts only when the request that started the chain was made
-// from a page that counts (or was the view's own load) and every address that redirected counts:
-// a store address that redirects to a result never makes a foreign page's request count.
+// from a page that counts (or was the view's own load) and the address that redirected counts: a
+// store address that redirects to a result never makes a foreign page's request count. After more
+// than one redirect, who started the chain is unknown, and the result does not count.
 // A failed main-frame load ends a flow with its error only by the same rule: the failure of a
 // navigation that a foreign page started leaves the flow open on the engine's error page.
 // A finished page whose address is too long to report is still reported, by its origin alone.

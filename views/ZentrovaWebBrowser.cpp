@@ -23,8 +23,9 @@ int ZentrovaWebBrowser::indexOfForeignPage (const juce::StringArray& madeFrom) c
     return -1;
 }
 
-// Every page on the way counts, not only the last: a page that counts could be sent to a foreign
-// address that redirects to a result, and a foreign page could post to a store address that does.
+// Every page on the way must count, not only the last: a page that counts could be sent to a
+// foreign address that redirects to a result, and a foreign page could post to a store address
+// that does.
 // The view's own load is made from the address itself.
 void ZentrovaWebBrowser::heldPageRequested (const juce::String& url, const juce::StringArray& madeFrom)
 {

@@ -339,6 +339,8 @@ TEST_F (CheckoutForgeryTest, ResultPagesFromForeignPagesOrFramesNeitherEndNorCan
     foreign.on ("GET", "/pay", html (thenTheStoreFinishes() + "<form method=\"post\" action=\"" + server.url() + "/card/pay\"><input name=\"card\" value=\"4242\">"
                                      "</form><script>document.forms[0].submit();</script>"));
     foreign.on ("GET", "/return", html (thenTheStoreFinishes() + "<a href=\"" + server.url() + "/card/return\">back</a><script>document.links[0].click();</script>"));
+    foreign.on ("GET", "/bounce", FakeReply::redirect (forged, 302));
+    foreign.on ("GET", "/bounce-through-store", FakeReply::redirect (server.url() + "/card/return", 302));
 
     const auto refusedBefore = [this] { return logged (refusedText); };
     const auto refusal = [this] (int before) { return [this, before] { return logged (refusedText) > before; }; };
@@ -352,13 +354,22 @@ TEST_F (CheckoutForgeryTest, ResultPagesFromForeignPagesOrFramesNeitherEndNorCan
     purchaseThrough ("form post", through ("/form"), refusal (refusedBefore()));
     purchaseThrough ("foreign auto-post to the store's pay form", through ("/pay"), refusal (refusedBefore()));
     purchaseThrough ("foreign link to a store address that redirects to a result", through ("/return"), refusal (refusedBefore()));
+    purchaseThrough ("the store's link to a foreign address that redirects to a result",
+                     thenTheStoreFinishes() + "<a href=\"" + foreign.url() + "/bounce\">pay</a><script>document.links[0].click();</script>",
+                     refusal (refusedBefore()));
+    // After more than one redirect the engine cannot tell who started the chain: such a result is
+    // not even reported, so the test waits for its request at the store.
+    const auto returns = countRequests ("GET", "/card/return");
+    purchaseThrough ("the store's link to a foreign address that redirects through a store address to a result",
+                     thenTheStoreFinishes() + "<a href=\"" + foreign.url() + "/bounce-through-store\">pay</a><script>document.links[0].click();</script>",
+                     [&] { return countRequests ("GET", "/card/return") > returns; });
 
     EXPECT_EQ (endings.failures.size(), 0) << endings.failures.joinIntoString ("\n");
     EXPECT_EQ (countRequests ("POST", orderPath), 0u) << "no order was cancelled";
     EXPECT_EQ (countRequests ("GET", "/inapp/payment"), 0u) << "a result page is never fetched";
     EXPECT_EQ (countRequests ("POST", "/inapp/payment"), 0u) << "a result page is never fetched";
     EXPECT_EQ (countRequests ("POST", "/card/pay"), 1u) << "the foreign form post was exercised";
-    EXPECT_EQ (countRequests ("GET", "/card/return"), 1u) << "the foreign link was exercised";
+    EXPECT_EQ (countRequests ("GET", "/card/return"), 2u) << "the foreign links were exercised";
 }
 
 /** The addresses of the pages that finished loading. */
