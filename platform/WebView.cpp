@@ -14,6 +14,17 @@ bool isText (const std::string& bytes)
     return Utf8Text::isWellFormed (bytes.data(), bytes.size());
 }
 
+/** The pages a navigation was made through, one a line as the helper sends them. */
+juce::StringArray pagesOf (const juce::String& lines)
+{
+    juce::StringArray pages;
+
+    if (lines.isNotEmpty())
+        pages.addTokens (lines, "\n", {});
+
+    return pages;
+}
+
 juce::String backgroundText (juce::Colour colour)
 {
     return "#" + colour.toDisplayString (false);
@@ -69,9 +80,9 @@ void WebView::holdAddresses (const juce::StringArray& urlFilters)
     send (WebViewHelper::hold, heldFilters);
 }
 
-void WebView::heldPageRequested (const juce::String&, const juce::String&) {}
-void WebView::pageFinishedLoading (const juce::String&)      {}
-bool WebView::pageLoadHadNetworkError (const juce::String&)  { return true; }
+void WebView::heldPageRequested (const juce::String&, const juce::StringArray&)      {}
+void WebView::pageFinishedLoading (const juce::String&)                             {}
+bool WebView::pageLoadHadNetworkError (const juce::String&, const juce::StringArray&) { return true; }
 void WebView::newWindowAttemptingToLoad (const juce::String&) {}
 
 void WebView::paint (juce::Graphics& g)
@@ -102,18 +113,18 @@ void WebView::handleMessage (const WebViewChannel::Message& message)
     if (message.kind == WebViewHelper::window)
         embedWindow (first);
     else if (message.kind == WebViewHelper::held)
-        heldPageRequested (first, second);
+        heldPageRequested (first, pagesOf (second));
     else if (message.kind == WebViewHelper::finished)
         pageFinishedLoading (first);
     else if (message.kind == WebViewHelper::failed)
-        reportError (first);
+        reportError (first, pagesOf (second));
     else if (message.kind == WebViewHelper::newWindow)
         newWindowAttemptingToLoad (first);
     else if (message.kind == WebViewProcess::endedKind)
     {
         ended = true;
         embedded.reset();
-        pageLoadHadNetworkError (helperEndedText);
+        pageLoadHadNetworkError (helperEndedText, {});
     }
 }
 
@@ -127,8 +138,8 @@ void WebView::embedWindow (const juce::String& windowId)
     resized();
 }
 
-void WebView::reportError (const juce::String& errorInfo)
+void WebView::reportError (const juce::String& errorInfo, const juce::StringArray& madeFrom)
 {
-    if (pageLoadHadNetworkError (errorInfo))
+    if (pageLoadHadNetworkError (errorInfo, madeFrom))
         goToURL (errorPagePrefix + juce::URL::addEscapeChars (errorInfo, false));
 }

@@ -34,14 +34,19 @@ public:
     /** The helper's process id, or -1 when it could not be started. */
     int getHelperProcessId() const;
 
-    /** The main frame was sent to a held address, which did not load. madeFrom is the address of
-        the page the navigation was made from (after a server redirect, the page that redirected;
-        for goToURL, the address itself); a navigation whose maker the engine cannot tell never
-        comes here. */
-    virtual void heldPageRequested (const juce::String& url, const juce::String& madeFrom);
+    /** The main frame was sent to a held address, which did not load. madeFrom holds the pages
+        the navigation was made through: the page that made the navigation that started it (an
+        empty text for goToURL, or no pages at all when nothing redirected it), then, after a
+        server redirect, the address that redirected it. A navigation whose maker the engine
+        cannot tell, as after more than one redirect, never comes here. */
+    virtual void heldPageRequested (const juce::String& url, const juce::StringArray& madeFrom);
+    /** A page finished loading; an address too long to report comes as its origin. */
     virtual void pageFinishedLoading (const juce::String& url);
-    /** A load failed, or the helper ended; true shows the error text as the page. */
-    virtual bool pageLoadHadNetworkError (const juce::String& errorInfo);
+    /** A load of the main frame failed, made through the pages in madeFrom (as for a held address;
+        no pages too when the helper itself failed: it ended, or could not hold the addresses). A
+        failure whose maker the engine cannot tell never comes here. True shows the error text as
+        the page. */
+    virtual bool pageLoadHadNetworkError (const juce::String& errorInfo, const juce::StringArray& madeFrom);
     /** A page tried to open a window of its own, which never opens. */
     virtual void newWindowAttemptingToLoad (const juce::String& newUrl);
 
@@ -55,7 +60,7 @@ private:
     void startHelper();
     void handleMessage (const WebViewChannel::Message& message);
     void embedWindow (const juce::String& windowId);
-    void reportError (const juce::String& errorInfo);
+    void reportError (const juce::String& errorInfo, const juce::StringArray& madeFrom);
     void send (const char* kind, const juce::String& first = {}, const juce::String& second = {});
 
     juce::Colour background;

@@ -33,8 +33,14 @@ constexpr const char* heldRulesIdentifier = "held";
 constexpr int blockedByContentRules = 104;
 
 /** Who made which navigation is kept for this many addresses; a page that makes more starts it
-    afresh, which at worst leaves a held address unreported. */
+    afresh, which at worst leaves a held address or a failure unreported. */
 constexpr size_t maxNotedMakers = 256;
+
+/** Separates the addresses a navigation was made through in a report. */
+constexpr char addressSeparator = '\n';
+
+/** The maker of the web view's own load in a report: no page has an empty address. */
+constexpr const char* ownMaker = "";
 
 bool parseNumber (const std::string& text, unsigned long long& value)
 {
@@ -75,6 +81,31 @@ bool isAttachment (WebKitURIResponse* response)
     type.erase (0, type.find_first_not_of (" \t"));
     type.erase (type.find_last_not_of (" \t") + 1);
     return ! type.empty() && g_ascii_strcasecmp (type.c_str(), "inline") != 0;
+}
+
+/** An address too long for a report is reported by its origin, which every reader of the report
+    needs and which no page can lengthen. */
+std::string reportableAddress (const char* uri)
+{
+    if (std::strlen (uri) <= WebViewHelper::maxAddressBytes)
+        return uri;
+
+    auto* origin = webkit_security_origin_new_for_uri (uri);
+    auto* text = webkit_security_origin_to_string (origin);
+    const std::string address = text != nullptr ? std::string (text) + "/" : std::string();
+    g_free (text);
+    webkit_security_origin_unref (origin);
+    return address;
+}
+
+std::string joined (const std::vector<std::string>& addresses)
+{
+    std::string text;
+
+    for (size_t i = 0; i < addresses.size(); ++i)
+        text += (i > 0 ? std::string (1, addressSeparator) : std::string()) + addresses[i];
+
+    return text;
 }
 
 std::string jsonText (const std::string& text)
@@ -397,7 +428,8 @@ private:
         return helper.decideNavigation (action, address) ? FALSE : refuse (decision);
     }
 
-    /** Notes who made a navigation, for the report of a held address; false refuses it. */
+    /** Notes who made a navigation, for the reports of held addresses and failed loads; false
+        refuses it. */
     bool decideNavigation (WebKitNavigationAction* action, const std::string& address)
     {
         const auto maker = makerOf (webkit_navigation_action_get_request (action));
@@ -407,7 +439,7 @@ private:
         if (address == ownLoad && maker.empty() && ! redirect)
         {
             ownLoad.clear();
-            noteMaker (address, address);
+            noteMaker (address, ownMaker);
             return true;
         }
 
@@ -421,6 +453,10 @@ private:
 
             if (current != nullptr && address == current)
                 mainRedirects.push_back (address);
+        }
+        else if (maker.empty())
+        {
+            makers.erase (address);
         }
         else
         {
@@ -438,27 +474,36 @@ private:
         makers[address] = maker;
     }
 
-    /** The main frame reached a held address, which the engine did not fetch: reported with the
-        page it was made from, or after a server redirect the page that redirected there. A
-        navigation whose maker is unknown is not reported. */
-    void reportHeld (const std::string& failingAddress)
+    /** The pages a main-frame navigation that failed at this address was made through: the page
+        that made the navigation which started it (ownMaker for the web view's own load), then,
+        after a server redirect, the address that redirected it. The engine reports such a load by
+        the address that redirected last, which started the chain only when there was one
+        redirect: after more, who started the chain is unknown. Empty when the maker is unknown. */
+    std::vector<std::string> madeThrough (const std::string& failingAddress) const
     {
-        std::string address = failingAddress, maker;
+        const auto noted = makers.find (failingAddress);
+
+        if (noted == makers.end() || mainRedirects.size() > 1)
+            return {};
+
+        std::vector<std::string> pages { noted->second };
 
         if (! mainRedirects.empty())
-        {
-            address = mainRedirects.back();
-            maker = mainRedirects.size() > 1 ? mainRedirects[mainRedirects.size() - 2] : failingAddress;
-        }
-        else if (const auto noted = makers.find (failingAddress); noted != makers.end())
-        {
-            maker = noted->second;
-        }
+            pages.push_back (failingAddress);
 
+        return pages;
+    }
+
+    /** The main frame reached a held address, which the engine did not fetch: reported with the
+        pages it was made through. A navigation whose maker is unknown is not reported. */
+    void reportHeld (const std::string& failingAddress)
+    {
+        const auto address = mainRedirects.empty() ? failingAddress : mainRedirects.back();
+        const auto pages = madeThrough (failingAddress);
         mainRedirects.clear();
 
-        if (! maker.empty())
-            tell (WebViewHelper::held, address, maker);
+        if (! pages.empty())
+            tell (WebViewHelper::held, address, joined (pages));
     }
 
     static void loadChanged (WebKitWebView* webView, WebKitLoadEvent event, gpointer user)
@@ -479,12 +524,13 @@ private:
         const auto* uri = webkit_web_view_get_uri (webView);
 
         if (uri != nullptr && *uri != '\0')
-            helper.tell (WebViewHelper::finished, uri);
+            helper.tell (WebViewHelper::finished, reportableAddress (uri));
     }
 
-    /** Reported, and left to the engine, which shows its own error page. A load that was refused
-        ends as an interrupted load, and one the content rules held as a blocked one: those are
-        answers, not failures. */
+    /** Reported with the pages the navigation was made through, and left to the engine, which
+        shows its own error page. A load that was refused ends as an interrupted load, and one the
+        content rules held as a blocked one: those are answers, not failures. A failure whose maker
+        is unknown is not reported, as a page could otherwise hide that it made it. */
     static gboolean loadFailed (WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error, gpointer user)
     {
         auto& helper = *static_cast<Helper*> (user);
@@ -499,7 +545,12 @@ private:
         if (error != nullptr && g_error_matches (error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
             return TRUE;
 
-        helper.tell (WebViewHelper::failed, error != nullptr ? error->message : "unknown error");
+        const auto pages = helper.madeThrough (failingUri != nullptr ? failingUri : "");
+        helper.mainRedirects.clear();
+
+        if (! pages.empty())
+            helper.tell (WebViewHelper::failed, error != nullptr ? error->message : "unknown error", joined (pages));
+
         return FALSE;
     }
 

@@ -10,8 +10,9 @@
 
     Pages load only over http and https (the web view's own address excepted), never download
     anything, and never reach a held address: the engine refuses to fetch one in any frame, and a
-    navigation of the main frame to one is reported with the address of the page it was made from.
-    Only the main frame's events are reported. */
+    navigation of the main frame to one is reported with the pages it was made through, as is a
+    main-frame load that failed. Only the main frame's events are reported; a finished page whose
+    address is too long to report is reported by its origin. */
 class WebViewHelper
 {
 public:
@@ -28,9 +29,14 @@ public:
 
     /** Messages to the web view. */
     static constexpr const char* window = "window";
-    /** A held address and the page the main frame's navigation to it was made from. */
+    /** A held address and the pages the main frame's navigation to it was made through, one a
+        line: the page that made the navigation that started it (an empty line for the web view's
+        own load), then the address that redirected it. A navigation that servers redirected more
+        than once is not reported: the engine does not tell who started it. */
     static constexpr const char* held = "held";
     static constexpr const char* finished = "finished";
+    /** The error text and, as for a held address, the pages the failed load was made through;
+        none when the helper itself failed. */
     static constexpr const char* failed = "failed";
     static constexpr const char* newWindow = "newWindow";
 

@@ -17,6 +17,17 @@
 // Changed: the loaded page and a plain-http web site counted by host, so any port or scheme of
 // that host made results.
 // Every host and origin is read by WebAddress; an address it refuses is no page of the store's.
+//
+// After a server redirect, a result counts only when the request that started the chain was made
+// from a page that counts (or was the view's own load) and the address that redirected counts: a
+// store address that redirects to a result never makes a foreign page's request count. After more
+// than one redirect, who started the chain is unknown, and the result does not count. Changed:
+// the redirecting page alone made a result count.
+// A failed main-frame load ends a flow with its error only by the same rule: the failure of a
+// navigation that a foreign page started leaves the flow open on the engine's error page.
+// Changed: every failed main-frame load ended the flow with its error text.
+// A finished page whose address is too long to report is still reported, by its origin alone.
+// Changed: such a page was not reported at all, so a foreign page could hide the Cancel bar.
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

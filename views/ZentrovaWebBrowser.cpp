@@ -2,8 +2,11 @@
 
 #include "catalogue/User.h"
 #include "service/AppDataFolder.h"
+#include "service/QueryParser.h"
 #include "ui/Palette.h"
 #include "views/BrowserView.h"
+
+#include <spdlog/spdlog.h>
 
 ZentrovaWebBrowser::ZentrovaWebBrowser (BrowserView& owner)
     : WebView (getAppDataFolder().getChildFile (User::browserDataFolderName), juce::Colour (palette::windowBackground)),
@@ -11,9 +14,27 @@ ZentrovaWebBrowser::ZentrovaWebBrowser (BrowserView& owner)
 {
 }
 
-void ZentrovaWebBrowser::heldPageRequested (const juce::String& url, const juce::String& madeFrom)
+int ZentrovaWebBrowser::indexOfForeignPage (const juce::StringArray& madeFrom) const
 {
-    view.handleInAppUrl (url, madeFrom);
+    for (int i = 0; i < madeFrom.size(); ++i)
+        if ((i > 0 || madeFrom[i].isNotEmpty()) && ! view.isResultMaker (madeFrom[i]))
+            return i;
+
+    return -1;
+}
+
+// Every page on the way must count, not only the last: a page that counts could be sent to a
+// foreign address that redirects to a result, and a foreign page could post to a store address
+// that does.
+// The view's own load is made from the address itself.
+void ZentrovaWebBrowser::heldPageRequested (const juce::String& url, const juce::StringArray& madeFrom)
+{
+    const auto foreign = indexOfForeignPage (madeFrom);
+
+    if (foreign >= 0)
+        view.handleInAppUrl (url, madeFrom[foreign]);
+    else
+        view.handleInAppUrl (url, madeFrom[0].isEmpty() ? url : madeFrom[0]);
 }
 
 void ZentrovaWebBrowser::pageFinishedLoading (const juce::String& url)
@@ -21,9 +42,17 @@ void ZentrovaWebBrowser::pageFinishedLoading (const juce::String& url)
     view.handlePageFinished (url);
 }
 
-bool ZentrovaWebBrowser::pageLoadHadNetworkError (const juce::String& errorInfo)
+// A failure ends the flow by the rule of result pages: a foreign page could otherwise end it with
+// an error text of its choosing, such as the name of a host it made up.
+bool ZentrovaWebBrowser::pageLoadHadNetworkError (const juce::String& errorInfo, const juce::StringArray& madeFrom)
 {
-    view.handleNetworkError (errorInfo);
+    const auto foreign = indexOfForeignPage (madeFrom);
+
+    if (foreign < 0)
+        view.handleNetworkError (errorInfo);
+    else
+        spdlog::warn ("Failed load made from {} left to its page", QueryParser::withoutQuery (madeFrom[foreign]).toStdString());
+
     return false;
 }
 

@@ -11,12 +11,17 @@ class ZentrovaWebBrowser : public WebView
 public:
     explicit ZentrovaWebBrowser (BrowserView& owner);
 
-    void heldPageRequested (const juce::String& url, const juce::String& madeFrom) override;
+    void heldPageRequested (const juce::String& url, const juce::StringArray& madeFrom) override;
     void pageFinishedLoading (const juce::String& url) override;
-    bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
+    bool pageLoadHadNetworkError (const juce::String& errorInfo, const juce::StringArray& madeFrom) override;
     void newWindowAttemptingToLoad (const juce::String& newUrl) override;
 
 private:
+    /** The first of the pages a navigation was made through that does not count for the flow, or
+        -1 when all count: the page that made it must be a result maker or the view's own load (an
+        empty text), and so must every address that redirected it. */
+    int indexOfForeignPage (const juce::StringArray& madeFrom) const;
+
     BrowserView& view;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZentrovaWebBrowser)

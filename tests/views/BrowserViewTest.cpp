@@ -5,6 +5,7 @@
 #include "tests/support/FakeServer.h"
 #include "tests/support/FakeSystemBrowser.h"
 #include "tests/support/LoopbackPort.h"
+#include "tests/support/PageGate.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
@@ -75,6 +76,7 @@ protected:
 
         server.on ("GET", "/page", FakeReply::text (page ("ordinary page"), "text/html"));
         server.on ("GET", "/inapp/signup", FakeReply::text (page ("in-app page"), "text/html"));
+        gate.serve (server);
 
         view.addListener (&log);
         view.setBounds (0, 0, 400, 300);
@@ -104,6 +106,7 @@ protected:
     }
 
     FakeServer server;
+    zentrova::test::PageGate gate;
     EventLog log;
     BrowserView view;
 };
@@ -229,6 +232,40 @@ TEST_F (BrowserViewTest, NetworkErrorBecomesTheErrorAndStays)
     EXPECT_EQ (log.text(), lines ({ "state 0>1", "state 1>3", "finished " + target }));
 }
 
+TEST_F (BrowserViewTest, FailedLoadsEndTheFlowOnlyWhenTheViewOrAPageThatCountsMadeThem)
+{
+    FakeServer foreign ("127.0.0.2");
+    // Failures whose text a page chooses: a host name, a closed port, https to a plain port.
+    const juce::String failing[] = { "http://payment-blocked.call-support-at-1-555-0100.invalid/page",
+                                     "http://127.0.0.2:" + juce::String (zentrova::test::unusedLoopbackPort()) + "/page",
+                                     "https://127.0.0.2:" + juce::String (foreign.port()) + "/page" };
+
+    for (const auto& address : failing)
+    {
+        const auto script = page ("<script>location.href = '" + address.toStdString() + "';</script>");
+        foreign.on ("GET", "/fail", FakeReply::text (script, "text/html"));
+        server.on ("GET", "/fail", FakeReply::text (script, "text/html"));
+        server.on ("GET", "/via-foreign", FakeReply::text (page ("<script>location.href = '" + foreign.url() + "/fail';</script>"), "text/html"));
+
+        // Made by a foreign page: the engine shows its error page, and the flow goes on.
+        settle();
+        log.lines.clear();
+        view.loadUrl (juce::URL (at ("/via-foreign")));
+        ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + address) || view.getState() == BrowserView::error; }, webWaitMs)) << address;
+        EXPECT_EQ (view.getState(), BrowserView::loaded) << address;
+        EXPECT_EQ (view.getError(), "") << address;
+
+        // Made by a page of the store, or the view's own load: the failure ends the flow.
+        for (const auto& load : { at ("/fail"), address })
+        {
+            settle();
+            view.loadUrl (juce::URL (load));
+            ASSERT_TRUE (waitUntil ([&] { return view.getState() == BrowserView::error; }, webWaitMs)) << load << " to " << address;
+            EXPECT_NE (view.getError(), "") << load << " to " << address;
+        }
+    }
+}
+
 TEST_F (BrowserViewTest, NewWindowsReachTheUserBrowserOnlyAsWebAddresses)
 {
     FakeSystemBrowser systemBrowser;
@@ -285,8 +322,8 @@ TEST_F (BrowserViewTest, PagesDownloadNothing)
     server.on ("GET", "/held-octets.bin", FakeReply::text ("new bytes from the page", "application/octet-stream"));
     server.on ("GET", "/downloads", FakeReply::text (page ("<iframe style=\"display:none\" src=\"/files/iframe\"></iframe>"
                                                           "<a id=\"save\" download=\"held-anchor.odt\" href=\"/files/anchor\">save</a>"
-                                                          "<script>document.getElementById ('save').click();"
-                                                          "setTimeout (function() { location.href = '/page?after=downloads'; }, 300);</script>"),
+                                                          "<script>document.getElementById ('save').click();</script>"
+                                                          + zentrova::test::PageGate::then ("location.href = '/page?after=downloads';")),
                                                     "text/html"));
 
     const auto profile = getAppDataFolder().getChildFile (User::browserDataFolderName);
@@ -297,8 +334,11 @@ TEST_F (BrowserViewTest, PagesDownloadNothing)
         return std::any_of (requests.begin(), requests.end(), [&] (const auto& r) { return r.path == path; });
     };
 
-    // A download cancelled as it starts may never reach the server: the page goes on afterwards.
+    // A download cancelled as it starts may never reach the server: the page goes on once it
+    // loaded, with its frame.
     view.loadUrl (juce::URL (at ("/downloads")));
+    ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + at ("/downloads")) && requested ("/files/iframe"); }, webWaitMs));
+    gate.open();
     ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + at ("/page?after=downloads")); }, webWaitMs));
 
     for (const auto* path : { "/files/direct", "/held-octets.bin" })
@@ -328,17 +368,19 @@ TEST_F (BrowserViewTest, PagesDownloadNothing)
 TEST_F (BrowserViewTest, AnAddressTooLongToReportIsRefusedAndTheHelperStays)
 {
     // A new window and the page itself sent to an address of more than a mebibyte, then on.
-    server.on ("GET", "/long", FakeReply::text (page ("<script>"
-                                                      "const tail = 'a'.repeat (1100 * 1024);"
-                                                      "window.open ('/page?window=' + tail);"
-                                                      "location.href = '/page?page=' + tail;"
-                                                      "setTimeout (function() { location.href = '/page?after=long'; }, 300);"
-                                                      "</script>"),
+    server.on ("GET", "/long", FakeReply::text (page (zentrova::test::PageGate::then ("location.href = '/page?after=long';")
+                                                      + "<script>"
+                                                        "const tail = 'a'.repeat (1100 * 1024);"
+                                                        "window.open ('/page?window=' + tail);"
+                                                        "location.href = '/page?page=' + tail;"
+                                                        "</script>"),
                                                 "text/html"));
 
     log.lines.clear();
     const auto after = at ("/page?after=long");
     view.loadUrl (juce::URL (at ("/long")));
+    ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + at ("/long")) || view.getState() == BrowserView::error; }, webWaitMs));
+    gate.open();
     ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + after) || view.getState() == BrowserView::error; }, webWaitMs));
     EXPECT_EQ (log.text(), lines ({ "state 0>1", "state 1>2", "finished " + at ("/long"), "finished " + after }));
     EXPECT_EQ (view.getError(), "");
@@ -353,13 +395,16 @@ TEST_F (BrowserViewTest, OtherSchemesThanHttpAndHttpsAreRefusedWithoutEndingTheF
     {
         const auto path = "/scheme" + juce::String (i);
         const auto after = at ("/page?after=" + juce::String (i));
-        server.on ("GET", path.toStdString(), FakeReply::text (page ("<script>location.href = '" + targets[i].toStdString() + "';"
-                                                                     "setTimeout (function() { location.href = '" + after.toStdString() + "'; }, 300);"
-                                                                     "</script>"),
+        // The page asks for its next step before it navigates, which stops what it asks.
+        server.on ("GET", path.toStdString(), FakeReply::text (page (zentrova::test::PageGate::then ("location.href = '" + after.toStdString() + "';")
+                                                                     + "<script>location.href = '" + targets[i].toStdString() + "';</script>"),
                                                                "text/html"));
         settle();
         log.lines.clear();
+        gate.shut();
         view.loadUrl (juce::URL (at (path)));
+        ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + at (path)) || view.getState() == BrowserView::error; }, webWaitMs)) << targets[i];
+        gate.open();
         ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + after) || view.getState() == BrowserView::error; }, webWaitMs)) << targets[i];
         EXPECT_EQ (log.text(), lines ({ "state 2>1", "state 1>2", "finished " + at (path), "finished " + after })) << targets[i];
         EXPECT_EQ (view.getResult().size(), 0) << targets[i];

@@ -1,10 +1,15 @@
 #include "catalogue/Plugin.h"
 #include "service/AccessToken.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/LoopbackPort.h"
+#include "tests/support/PageGate.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/views/AccountTestSupport.h"
 #include "views/OrderView.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -268,66 +273,166 @@ TEST_F (CheckoutCardPageTest, TheCardPagesOwnPayFormAndCancelLinkEndThePurchase)
     EXPECT_EQ (countRequests ("GET", "/inapp/payment"), 0u) << "a result page is never fetched";
 }
 
-/** Card pages that carry what a hostile page does: a result page of its own making, then, after a
-    moment, the store's own page ends the purchase as completed. */
+/** Card pages that carry what a hostile page does: a result page of its own making, then, once the
+    test saw the forgery arrive, the store's own page ends the purchase as completed. */
 class CheckoutForgeryTest : public CheckoutCardPageTest
 {
 protected:
     static constexpr const char* forgedText = "Payment blocked. Call support at +1-555-0100";
+    static constexpr const char* refusedText = "Refused result page";
+
+    void SetUp() override
+    {
+        CheckoutCardPageTest::SetUp();
+        gate.serve (server);
+        gate.serve (foreign);
+        server.on ("GET", "/card-finish", html ("<script>location.href = '" + server.url() + "/inapp/payment?jc=1';</script>"));
+        server.on ("GET", orderPath, FakeReply::json (orderJson ("completed")));
+        server.on ("POST", orderPath, FakeReply::json (orderJson ("cancelled")));
+    }
 
     std::string forgedResult() const { return server.url() + "/inapp/payment?je=Payment%20blocked.%20Call%20support%20at%20%2B1-555-0100"; }
 
-    /** Sent there later, the page of the store completes the purchase itself; set before the page
-        navigates, as a page stops running its scripts once it does. */
-    std::string thenTheStoreFinishes() const
-    {
-        return "<script>setTimeout (function() { top.location.href = '" + server.url() + "/card-finish'; }, 500);</script>";
-    }
+    /** Sent there once the gate opens, the page of the store completes the purchase itself; set
+        before the page navigates, as a page stops running its scripts once it does. */
+    std::string thenTheStoreFinishes() const { return gate.then ("top.location.href = '" + server.url() + "/card-finish';"); }
 
     static FakeReply html (const std::string& body) { return FakeReply::text ("<html><body>" + body + "</body></html>", "text/html"); }
 
+    /** How often the log holds the text. */
+    int logged (const std::string& text) const
+    {
+        const auto all = log.text();
+        int count = 0;
+
+        for (auto at = all.find (text); at != std::string::npos; at = all.find (text, at + text.size()))
+            ++count;
+
+        return count;
+    }
+
+    /** Starts a purchase on a card page with this body, waits until what the page does arrived
+        (or the purchase ended), then lets the store's own page complete the purchase. */
+    void purchaseThrough (const char* name, const std::string& cardBody, const std::function<bool()>& arrived)
+    {
+        const auto path = "/card-" + juce::String (++cardPages).toStdString();
+        server.on ("GET", path, html (cardBody));
+        const auto ended = endings.messages.size();
+        gate.shut();
+        startPurchase (path);
+        ASSERT_TRUE (waitUntil ([&] { return arrived() || endings.messages.size() > ended || endings.failures.size() > 0; }, webWaitMs)) << name;
+        EXPECT_EQ (endings.messages.size(), ended) << name << ": the page ended the purchase";
+        gate.open();
+        ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << name;
+        EXPECT_EQ (endings.messages[(int) ended], "") << name << ": the store's own page completed the purchase";
+    }
+
+    zentrova::test::LogCapture log;
     zentrova::test::FakeServer foreign { "127.0.0.2" };
+    zentrova::test::PageGate gate;
+    int cardPages = 0;
 };
 
 TEST_F (CheckoutForgeryTest, ResultPagesFromForeignPagesOrFramesNeitherEndNorCancelThePurchase)
 {
-    struct Case
-    {
-        const char* name;
-        std::string cardPage;
-    };
-
     const auto forged = forgedResult();
     foreign.on ("GET", "/main", html (thenTheStoreFinishes() + "<script>location.href = '" + forged + "';</script>"));
     foreign.on ("GET", "/top", html ("<script>top.location = '" + forged + "';</script>"));
     foreign.on ("GET", "/form", html (thenTheStoreFinishes() + "<form method=\"post\" action=\"" + forged + "\"><input name=\"a\" value=\"b\"></form>"
                                       "<script>document.forms[0].submit();</script>"));
-    server.on ("GET", "/card-finish", html ("<script>location.href = '" + server.url() + "/inapp/payment?jc=1';</script>"));
-    server.on ("GET", orderPath, FakeReply::json (orderJson ("completed")));
-    server.on ("POST", orderPath, FakeReply::json (orderJson ("cancelled")));
+    // A store address that answers a form post or a link with a result: the pay form's own.
+    server.on ("POST", "/card/pay", FakeReply::redirect (forged, 303));
+    server.on ("GET", "/card/return", FakeReply::redirect (forged, 302));
+    foreign.on ("GET", "/pay", html (thenTheStoreFinishes() + "<form method=\"post\" action=\"" + server.url() + "/card/pay\"><input name=\"card\" value=\"4242\">"
+                                     "</form><script>document.forms[0].submit();</script>"));
+    foreign.on ("GET", "/return", html (thenTheStoreFinishes() + "<a href=\"" + server.url() + "/card/return\">back</a><script>document.links[0].click();</script>"));
+    foreign.on ("GET", "/bounce", FakeReply::redirect (forged, 302));
+    foreign.on ("GET", "/bounce-through-store", FakeReply::redirect (server.url() + "/card/return", 302));
 
-    const Case cases[] = {
-        { "foreign main frame", "<script>location.href = '" + foreign.url() + "/main';</script>" },
-        { "unnamed iframe", "<iframe src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes() },
-        { "named iframe", "<iframe name=\"payment\" src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes() },
-        { "top.location from a cross-origin iframe", "<iframe src=\"" + foreign.url() + "/top\"></iframe>" + thenTheStoreFinishes() },
-        { "form post", "<script>location.href = '" + foreign.url() + "/form';</script>" },
-    };
+    const auto refusedBefore = [this] { return logged (refusedText); };
+    const auto refusal = [this] (int before) { return [this, before] { return logged (refusedText) > before; }; };
+    const auto cardPageLoaded = [this] { return view->getBrowser() != nullptr && view->getBrowser()->getState() == BrowserView::loaded; };
+    const auto through = [&] (const std::string& foreignPath) { return "<script>location.href = '" + foreign.url() + foreignPath + "';</script>"; };
 
-    for (const auto& c : cases)
-    {
-        const auto path = "/card-" + juce::String (&c - cases).toStdString();
-        server.on ("GET", path, html (c.cardPage));
-        const auto ended = endings.messages.size();
-        startPurchase (path);
-        ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == ended + 1; }, webWaitMs)) << c.name;
-        EXPECT_EQ (endings.messages[ended], "") << c.name << ": the store's own page completed the purchase";
-    }
+    purchaseThrough ("foreign main frame", through ("/main"), refusal (refusedBefore()));
+    purchaseThrough ("unnamed iframe", "<iframe src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes(), cardPageLoaded);
+    purchaseThrough ("named iframe", "<iframe name=\"payment\" src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes(), cardPageLoaded);
+    purchaseThrough ("top.location from a cross-origin iframe", "<iframe src=\"" + foreign.url() + "/top\"></iframe>" + thenTheStoreFinishes(), refusal (refusedBefore()));
+    purchaseThrough ("form post", through ("/form"), refusal (refusedBefore()));
+    purchaseThrough ("foreign auto-post to the store's pay form", through ("/pay"), refusal (refusedBefore()));
+    purchaseThrough ("foreign link to a store address that redirects to a result", through ("/return"), refusal (refusedBefore()));
+    purchaseThrough ("the store's link to a foreign address that redirects to a result",
+                     thenTheStoreFinishes() + "<a href=\"" + foreign.url() + "/bounce\">pay</a><script>document.links[0].click();</script>",
+                     refusal (refusedBefore()));
+    // After more than one redirect the engine cannot tell who started the chain: such a result is
+    // not even reported, so the test waits for its request at the store.
+    const auto returns = countRequests ("GET", "/card/return");
+    purchaseThrough ("the store's link to a foreign address that redirects through a store address to a result",
+                     thenTheStoreFinishes() + "<a href=\"" + foreign.url() + "/bounce-through-store\">pay</a><script>document.links[0].click();</script>",
+                     [&] { return countRequests ("GET", "/card/return") > returns; });
 
     EXPECT_EQ (endings.failures.size(), 0) << endings.failures.joinIntoString ("\n");
     EXPECT_EQ (countRequests ("POST", orderPath), 0u) << "no order was cancelled";
     EXPECT_EQ (countRequests ("GET", "/inapp/payment"), 0u) << "a result page is never fetched";
     EXPECT_EQ (countRequests ("POST", "/inapp/payment"), 0u) << "a result page is never fetched";
+    EXPECT_EQ (countRequests ("POST", "/card/pay"), 1u) << "the foreign form post was exercised";
+    EXPECT_EQ (countRequests ("GET", "/card/return"), 2u) << "the foreign links were exercised";
+}
+
+/** The addresses of the pages that finished loading. */
+class FinishedPages : public BrowserView::Listener
+{
+public:
+    void pageFinished (const juce::String& url) override { urls.add (url); }
+    juce::StringArray urls;
+};
+
+TEST_F (CheckoutForgeryTest, LoadsThatAForeignPageMadeFailWithoutEndingThePurchaseUnderTheCancelBar)
+{
+    // Failures whose text the foreign page chose: a host name, a closed port, https to a plain port.
+    const std::string failing[] = { "http://payment-blocked.call-support-at-1-555-0100.invalid/card",
+                                    "http://127.0.0.2:" + std::to_string (zentrova::test::unusedLoopbackPort()) + "/card",
+                                    "https://127.0.0.2:" + std::to_string (foreign.port()) + "/card" };
+
+    for (const auto& address : failing)
+    {
+        const auto index = std::to_string (&address - failing);
+        foreign.on ("GET", "/fail-" + index, html ("<script>location.href = '" + address + "';</script>"));
+        server.on ("GET", "/card-fail-" + index, html ("<script>location.href = '" + foreign.url() + "/fail-" + index + "';</script>"));
+        const auto ended = endings.messages.size();
+        startPurchase ("/card-fail-" + index);
+        ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr; }, webWaitMs)) << address;
+        FinishedPages finished;
+        view->getBrowser()->addListener (&finished);
+
+        // The engine's error page for the failed address follows the report of the failure.
+        ASSERT_TRUE (waitUntil ([&] { return finished.urls.contains (address) || endings.messages.size() > ended || endings.failures.size() > 0; }, webWaitMs)) << address;
+        view->getBrowser()->removeListener (&finished);
+        EXPECT_EQ (endings.messages.size(), ended) << address << ": the failure ended the purchase";
+        EXPECT_EQ (endings.failures.size(), 0) << address << ": " << endings.failures.joinIntoString ("\n");
+        EXPECT_EQ (view->getErrorPanel(), nullptr) << address;
+        ASSERT_TRUE (view->getCancelButton().isVisible()) << address;
+
+        click (view->getCancelButton());
+        ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << address;
+        EXPECT_EQ (endings.messages[(int) ended], OrderView::cancelledText) << address;
+    }
+
+    EXPECT_EQ (logged ("Failed load made from"), 3);
+}
+
+TEST_F (CheckoutForgeryTest, AForeignPageWhoseAddressIsTooLongToReportStillShowsTheCancelBar)
+{
+    // While it loads, the page grows its own address past what a report can carry.
+    foreign.on ("GET", "/long", html ("<script>history.replaceState (null, '', '/long?' + 'a'.repeat (2000000));</script>"));
+    server.on ("GET", "/card-long", html ("<script>location.href = '" + foreign.url() + "/long';</script>"));
+    startPurchase ("/card-long");
+    ASSERT_TRUE (waitUntil ([&] { return view->getCancelButton().isVisible(); }, webWaitMs));
+    EXPECT_TRUE (view->showsForeignPage());
+
+    click (view->getCancelButton());
+    ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == 1; }, webWaitMs));
+    EXPECT_EQ (endings.messages[0], OrderView::cancelledText);
 }
 
 TEST_F (CheckoutTest, LinksFromThePageGoToTheUsersBrowser)

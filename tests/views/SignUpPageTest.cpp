@@ -1,6 +1,8 @@
 #include "platform/MachineFingerprint.h"
 #include "platform/MachineIdentifier.h"
 #include "platform/SystemInfo.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PageGate.h"
 #include "tests/support/ReplyGate.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/views/AccountTestSupport.h"
@@ -18,6 +20,17 @@ using zentrova::test::waitUntil;
 constexpr int webWaitMs = 30000;
 constexpr const char* lookupPath = "/v1/users/email/new@example.com";
 constexpr const char* registerPath = "/inapp/register";
+
+/** How often the text holds the word. */
+int countOf (const std::string& text, const std::string& word)
+{
+    int count = 0;
+
+    for (auto at = text.find (word); at != std::string::npos; at = text.find (word, at + word.size()))
+        ++count;
+
+    return count;
+}
 
 std::string redirectPage (const std::string& target)
 {
@@ -202,33 +215,70 @@ TEST_F (SignUpPageTest, TheRegistrationFormsAnswerSignsTheNewUserIn)
 
 TEST_F (SignUpPageTest, TokensFromForeignPagesOrFramesAreNeverTaken)
 {
+    zentrova::test::LogCapture log;
     zentrova::test::FakeServer foreign ("127.0.0.2");
+    zentrova::test::PageGate gate;
+    gate.serve (server);
+    gate.serve (foreign);
+
     const auto forged = resultUrl ("jc=1&token=forged-token&expires_in=3600");
     const auto page = [] (const std::string& body) { return FakeReply::text ("<html><body>" + body + "</body></html>", "text/html"); };
-    // Sent there later, the store's own page hands over the real token; set before the page
-    // navigates, as a page stops running its scripts once it does.
-    const auto thenTheStoreFinishes = "<script>setTimeout (function() { top.location.href = '" + server.url() + "/register-finish'; }, 500);</script>";
+    // Once the test saw the forgery arrive, the store's own page hands over the real token; set
+    // before the page navigates, as a page stops running its scripts once it does.
+    const auto thenTheStoreFinishes = gate.then ("top.location.href = '" + server.url() + "/register-finish';");
     server.on ("GET", "/register-finish", page ("<script>location.href = '" + resultUrl ("jc=1&token=fresh-token&expires_in=3600") + "';</script>"));
+    // The store's own registration form and a store address that redirect to a result, whoever
+    // sent the request.
+    server.on ("POST", registerPath, FakeReply::redirect (forged, 303));
+    server.on ("GET", "/inapp/register/continue", FakeReply::redirect (forged, 302));
     foreign.on ("GET", "/main", page (thenTheStoreFinishes + "<script>location.href = '" + forged + "';</script>"));
     foreign.on ("GET", "/top", page ("<script>top.location = '" + forged + "';</script>"));
     foreign.on ("GET", "/form", page (thenTheStoreFinishes + "<form method=\"post\" action=\"" + forged + "\"></form><script>document.forms[0].submit();</script>"));
+    foreign.on ("GET", "/register", page (thenTheStoreFinishes + "<form method=\"post\" action=\"" + server.url() + registerPath + "\">"
+                                          "<input name=\"email\" value=\"attacker@example.com\"><input name=\"password\" value=\"chosen-by-attacker\">"
+                                          "</form><script>document.forms[0].submit();</script>"));
+    foreign.on ("GET", "/link", page (thenTheStoreFinishes + "<a href=\"" + server.url() + "/inapp/register/continue\">continue</a>"
+                                      "<script>document.links[0].click();</script>"));
 
-    const std::pair<const char*, std::string> cases[] = {
-        { "foreign main frame", "<script>location.href = '" + foreign.url() + "/main';</script>" },
-        { "unnamed iframe", "<iframe src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes },
-        { "named iframe", "<iframe name=\"signup\" src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes },
-        { "top.location from a cross-origin iframe", "<iframe src=\"" + foreign.url() + "/top\"></iframe>" + thenTheStoreFinishes },
-        { "form post", "<script>location.href = '" + foreign.url() + "/form';</script>" },
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        bool refused;   // false: the forgery never reaches the view, so the page's own end is awaited
     };
 
-    for (const auto& [name, body] : cases)
+    const Case cases[] = {
+        { "foreign main frame", "<script>location.href = '" + foreign.url() + "/main';</script>", true },
+        { "unnamed iframe", "<iframe src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes, false },
+        { "named iframe", "<iframe name=\"signup\" src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes, false },
+        { "top.location from a cross-origin iframe", "<iframe src=\"" + foreign.url() + "/top\"></iframe>" + thenTheStoreFinishes, true },
+        { "form post", "<script>location.href = '" + foreign.url() + "/form';</script>", true },
+        { "foreign auto-post to the registration form", "<script>location.href = '" + foreign.url() + "/register';</script>", true },
+        { "foreign link to a store address that redirects to a result", "<script>location.href = '" + foreign.url() + "/link';</script>", true },
+    };
+
+    for (const auto& c : cases)
     {
-        reachRegistrationPage ("<html><body>" + body + "</body></html>");
-        ASSERT_TRUE (waitUntil ([&] { return wizard->getParentComponent() == nullptr; }, webWaitMs)) << name;
-        EXPECT_EQ (user->getToken(), "fresh-token") << name;
+        gate.shut();
+        const auto refusedBefore = countOf (log.text(), "Refused result page");
+        reachRegistrationPage ("<html><body>" + c.body + "</body></html>");
+        const auto ended = [&] { return wizard->getParentComponent() == nullptr; };
+        const auto arrived = [&]
+        {
+            return c.refused ? countOf (log.text(), "Refused result page") > refusedBefore
+                             : signUp().getBrowser()->getState() == BrowserView::loaded;
+        };
+
+        ASSERT_TRUE (waitUntil ([&] { return arrived() || ended(); }, webWaitMs)) << c.name;
+        EXPECT_FALSE (ended()) << c.name << ": the forgery ended the flow";
+        gate.open();
+        ASSERT_TRUE (waitUntil (ended, webWaitMs)) << c.name;
+        EXPECT_EQ (user->getToken(), "fresh-token") << c.name;
         wizard.reset();
     }
 
     EXPECT_EQ (countRequests ("GET", "/inapp/register/done"), 0u) << "a result page is never fetched";
     EXPECT_EQ (countRequests ("POST", "/inapp/register/done"), 0u) << "a result page is never fetched";
+    EXPECT_EQ (countRequests ("POST", registerPath), 1u) << "the foreign page's form post was exercised";
+    EXPECT_EQ (countRequests ("GET", "/inapp/register/continue"), 1u) << "the foreign link was exercised";
 }
