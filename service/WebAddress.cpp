@@ -2,6 +2,8 @@
 
 #include "platform/LoopbackAddress.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,30 +16,13 @@ constexpr const char* schemeSeparator = "://";
 constexpr const char* hostCharacters = "abcdefghijklmnopqrstuvwxyz0123456789.-_";
 constexpr const char* hexDigits = "0123456789abcdef";
 constexpr size_t ipv6Pieces = 8;
-constexpr size_t ipv4PartsInIPv6 = 4;
+constexpr int bitsPerByte = 8;
 constexpr int maxPort = 65535;
-constexpr int maxOctet = 255;
 constexpr size_t maxPortDigits = 5;
-constexpr size_t maxPieceDigits = 4;
-constexpr size_t dottedDecimalParts = 4;
 
 bool isAsciiLetter (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isAsciiDigit (char c) { return c >= '0' && c <= '9'; }
 bool isControl (char c) { return (unsigned char) c < 0x20 || c == 0x7f; }
-
-int hexValue (char c)
-{
-    if (isAsciiDigit (c))
-        return c - '0';
-
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-
-    return -1;
-}
 
 char lowered (char c)
 {
@@ -239,145 +224,27 @@ bool WebAddress::endsInANumber (const std::string& name)
 
 bool WebAddress::isDottedDecimal (const std::string& name)
 {
-    const auto parts = split (name, '.');
-
-    if (parts.size() != dottedDecimalParts)
-        return false;
-
-    for (const auto& part : parts)
-        if (part.empty() || part.size() > 3 || ! containsOnly (part, "0123456789") || (part.size() > 1 && part[0] == '0')
-            || std::stoi (part) > maxOctet)
-            return false;
-
-    return true;
+    // Four decimal numbers of 0 to 255 without leading zeros, and nothing else.
+    in_addr parsed {};
+    return inet_pton (AF_INET, name.c_str(), &parsed) == 1;
 }
 
 bool WebAddress::readIPv6 (const std::string& inside, std::string& written)
 {
-    // The parser of the WHATWG URL standard, without its validation warnings.
+    std::array<unsigned char, sizeof (in6_addr)> bytes {};
+
+    // The system's reader takes the forms browsers take, and no zone id.
+    if (inet_pton (AF_INET6, inside.c_str(), bytes.data()) != 1)
+        return false;
+
     std::array<uint16_t, ipv6Pieces> pieces {};
-    size_t pieceIndex = 0, p = 0;
-    int compress = -1;
-    const auto n = inside.size();
 
-    if (n == 0)
-        return false;
+    for (size_t i = 0; i < ipv6Pieces; ++i)
+        pieces[i] = (uint16_t) (bytes[2 * i] << bitsPerByte | bytes[2 * i + 1]);
 
-    if (inside[0] == ':')
-    {
-        if (n < 2 || inside[1] != ':')
-            return false;
-
-        p = 2;
-        compress = (int) ++pieceIndex;
-    }
-
-    while (p < n)
-    {
-        if (pieceIndex == ipv6Pieces)
-            return false;
-
-        if (inside[p] == ':')
-        {
-            if (compress >= 0)
-                return false;
-
-            ++p;
-            compress = (int) ++pieceIndex;
-            continue;
-        }
-
-        unsigned value = 0;
-        size_t length = 0;
-
-        while (length < maxPieceDigits && p < n && hexValue (inside[p]) >= 0)
-        {
-            value = value * 16 + (unsigned) hexValue (inside[p]);
-            ++p;
-            ++length;
-        }
-
-        if (p < n && inside[p] == '.')
-        {
-            if (length == 0 || pieceIndex > ipv6Pieces - 2)
-                return false;
-
-            p -= length;
-            size_t numbersSeen = 0;
-
-            while (p < n)
-            {
-                int part = -1;
-
-                if (numbersSeen > 0)
-                {
-                    if (inside[p] != '.' || numbersSeen >= ipv4PartsInIPv6)
-                        return false;
-
-                    ++p;
-                }
-
-                if (p >= n || ! isAsciiDigit (inside[p]))
-                    return false;
-
-                while (p < n && isAsciiDigit (inside[p]))
-                {
-                    const auto digit = inside[p] - '0';
-
-                    if (part == 0)
-                        return false;
-
-                    part = part < 0 ? digit : part * 10 + digit;
-
-                    if (part > maxOctet)
-                        return false;
-
-                    ++p;
-                }
-
-                pieces[pieceIndex] = (uint16_t) (pieces[pieceIndex] * 0x100 + part);
-
-                if (++numbersSeen % 2 == 0)
-                    ++pieceIndex;
-            }
-
-            if (numbersSeen != ipv4PartsInIPv6)
-                return false;
-
-            break;
-        }
-
-        if (p < n && inside[p] == ':')
-        {
-            if (++p >= n)
-                return false;
-        }
-        else if (p < n)
-        {
-            return false;
-        }
-
-        pieces[pieceIndex++] = (uint16_t) value;
-    }
-
-    if (compress >= 0)
-    {
-        auto swaps = pieceIndex - (size_t) compress;
-        pieceIndex = ipv6Pieces - 1;
-
-        while (pieceIndex != 0 && swaps > 0)
-        {
-            std::swap (pieces[pieceIndex], pieces[(size_t) compress + swaps - 1]);
-            --pieceIndex;
-            --swaps;
-        }
-    }
-    else if (pieceIndex != ipv6Pieces)
-    {
-        return false;
-    }
-
-    // The first longest run of two or more zero pieces is written "::".
+    // Written as browsers write it: the first longest run of two or more zero pieces as "::", and an
+    // embedded IPv4 address in hexadecimal too ("::ffff:7f00:1"), which the system's writer keeps
+    // dotted.
     int runStart = -1, runLength = 0;
 
     for (size_t i = 0; i < ipv6Pieces;)
