@@ -1,42 +1,21 @@
 #include "demo/DemoStateFile.h"
 
+#include "service/FileReplacement.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
 constexpr mode_t ownerOnlyFile = 0600;
 constexpr mode_t ownerOnlyFolder = 0700;
-constexpr const char* temporarySuffix = ".tmp";
 constexpr const char* asideSuffix = ".unreadable";
 
 juce::String systemError (const juce::String& what)
 {
     return what + ": " + juce::String (std::strerror (errno));
-}
-
-/** Writes every byte, retrying short writes. */
-bool writeAll (int descriptor, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (descriptor, data, size);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-            return false;
-
-        data += written;
-        size -= (size_t) written;
-    }
-
-    return true;
 }
 }
 
@@ -73,25 +52,14 @@ juce::String DemoStateFile::save (const juce::var& state) const
         return systemError ("cannot make the folder " + folder.getFullPathName());
 
     const auto text = juce::JSON::toString (state).toStdString();
-    const auto temporary = file.getSiblingFile (file.getFileName() + temporarySuffix).getFullPathName();
-    const auto descriptor = ::open (temporary.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnlyFile);
+    FileReplacement replacement (file);
+    const auto temporary = replacement.getTemporaryFile().getFullPathName();
 
-    if (descriptor < 0)
+    // Owner-only before it takes the file's place, as it holds live tokens.
+    if (! replacement.write (text.data(), text.size()) || ::chmod (temporary.toRawUTF8(), ownerOnlyFile) != 0)
         return systemError ("cannot write " + temporary);
 
-    // A temporary file left by an earlier run keeps its mode through O_CREAT: make it owner-only.
-    const auto written = ::fchmod (descriptor, ownerOnlyFile) == 0 && writeAll (descriptor, text.data(), text.size())
-                         && ::fsync (descriptor) == 0;
-    const auto error = written ? juce::String() : systemError ("cannot write " + temporary);
-    ::close (descriptor);
-
-    if (error.isNotEmpty())
-    {
-        ::unlink (temporary.toRawUTF8());
-        return error;
-    }
-
-    if (std::rename (temporary.toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+    if (! replacement.commit())
         return systemError ("cannot replace " + file.getFullPathName());
 
     return {};
