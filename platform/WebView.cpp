@@ -81,7 +81,8 @@ void WebView::holdAddresses (const juce::StringArray& urlFilters)
 }
 
 void WebView::heldPageRequested (const juce::String&, const juce::StringArray&)      {}
-void WebView::pageFinishedLoading (const juce::String&)                             {}
+void WebView::pageCommitted (const juce::String&, bool)                             {}
+void WebView::pageFinishedLoading (const juce::String&, bool)                       {}
 bool WebView::pageLoadHadNetworkError (const juce::String&, const juce::StringArray&) { return true; }
 void WebView::newWindowAttemptingToLoad (const juce::String&) {}
 
@@ -114,8 +115,10 @@ void WebView::handleMessage (const WebViewChannel::Message& message)
         embedWindow (first);
     else if (message.kind == WebViewHelper::held)
         heldPageRequested (first, pagesOf (second));
+    else if (message.kind == WebViewHelper::committed)
+        pageCommitted (first, second == WebViewHelper::errorPage);
     else if (message.kind == WebViewHelper::finished)
-        pageFinishedLoading (first);
+        pageFinishedLoading (first, second == WebViewHelper::errorPage);
     else if (message.kind == WebViewHelper::failed)
         reportError (first, pagesOf (second));
     else if (message.kind == WebViewHelper::newWindow)

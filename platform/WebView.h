@@ -36,16 +36,17 @@ public:
 
     /** The main frame was sent to a held address, which did not load. madeFrom holds the pages
         the navigation was made through: the page that made the navigation that started it (an
-        empty text for goToURL, or no pages at all when nothing redirected it), then, after a
-        server redirect, the address that redirected it. A navigation whose maker the engine
-        cannot tell, as after more than one redirect, never comes here. */
+        empty text for goToURL, or no pages at all when nothing redirected it; "(unknown)" when
+        the engine does not tell), then each address that a server redirected it from. */
     virtual void heldPageRequested (const juce::String& url, const juce::StringArray& madeFrom);
-    /** A page finished loading; an address too long to report comes as its origin. */
-    virtual void pageFinishedLoading (const juce::String& url);
+    /** The main frame shows a new page, which may still be loading; errorPage: the engine's own
+        page about a failed load, shown at the address that failed. pageFinishedLoading follows
+        once the page has loaded. An address too long to report comes as its origin. */
+    virtual void pageCommitted (const juce::String& url, bool errorPage);
+    virtual void pageFinishedLoading (const juce::String& url, bool errorPage);
     /** A load of the main frame failed, made through the pages in madeFrom (as for a held address;
-        no pages too when the helper itself failed: it ended, or could not hold the addresses). A
-        failure whose maker the engine cannot tell never comes here. True shows the error text as
-        the page. */
+        no pages too when the helper itself failed: it ended, or could not hold the addresses).
+        True shows the error text as the page. */
     virtual bool pageLoadHadNetworkError (const juce::String& errorInfo, const juce::StringArray& madeFrom);
     /** A page tried to open a window of its own, which never opens. */
     virtual void newWindowAttemptingToLoad (const juce::String& newUrl);

@@ -1,5 +1,6 @@
 #include "platform/WebViewHelper.h"
 
+#include "platform/MainFrameLoads.h"
 #include "platform/WebViewChannel.h"
 
 #include <gtk/gtk.h>
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,15 +32,8 @@ constexpr const char* heldRulesIdentifier = "held";
 /** WebKit's policy error for a load that its content rules blocked; the public list lacks it. */
 constexpr int blockedByContentRules = 104;
 
-/** Who made which navigation is kept for this many addresses; a page that makes more starts it
-    afresh, which at worst leaves a held address or a failure unreported. */
-constexpr size_t maxNotedMakers = 256;
-
 /** Separates the addresses a navigation was made through in a report. */
 constexpr char addressSeparator = '\n';
-
-/** The maker of the web view's own load in a report: no page has an empty address. */
-constexpr const char* ownMaker = "";
 
 bool parseNumber (const std::string& text, unsigned long long& value)
 {
@@ -218,6 +211,7 @@ private:
         g_signal_connect (view, "decide-policy", G_CALLBACK (decidePolicy), this);
         g_signal_connect (view, "load-changed", G_CALLBACK (loadChanged), this);
         g_signal_connect (view, "load-failed", G_CALLBACK (loadFailed), this);
+        g_signal_connect (view, "resource-load-started", G_CALLBACK (resourceLoadStarted), this);
     }
 
     /** A message too large to frame is dropped; only a peer that is gone ends the helper. */
@@ -268,9 +262,18 @@ private:
             return;
         }
 
+        loads.ownLoadRequested (asTheEngineWritesIt (address));
         webkit_web_view_load_uri (view, address.c_str());
-        const auto* normalised = webkit_web_view_get_uri (view);
-        ownLoad = normalised != nullptr ? normalised : address;
+    }
+
+    /** The view's address can still be an earlier load's, so a request of its own parses it. */
+    static std::string asTheEngineWritesIt (const std::string& address)
+    {
+        auto* request = webkit_uri_request_new (address.c_str());
+        const auto* uri = webkit_uri_request_get_uri (request);
+        const std::string written = uri != nullptr ? uri : address;
+        g_object_unref (request);
+        return written;
     }
 
     /** Compiles the filters into the profile's one set of rules; filters that come while a set is
@@ -436,74 +439,48 @@ private:
         const bool redirect = webkit_navigation_action_is_redirect (action);
 
         // The web view's own address is made by the program itself, whatever its scheme.
-        if (address == ownLoad && maker.empty() && ! redirect)
+        if (! redirect && loads.isOwnLoad (address, maker))
         {
-            ownLoad.clear();
-            noteMaker (address, ownMaker);
+            loads.navigationDecided (address, maker);
             return true;
         }
 
         if (! isWebScheme (address))
             return false;
 
-        // The engine shows the main frame's new address as soon as a server redirects it there.
-        if (redirect)
-        {
-            const auto* current = webkit_web_view_get_uri (view);
-
-            if (current != nullptr && address == current)
-                mainRedirects.push_back (address);
-        }
-        else if (maker.empty())
-        {
-            makers.erase (address);
-        }
-        else
-        {
-            noteMaker (address, maker);
-        }
+        if (! redirect)
+            loads.navigationDecided (address, maker);
+        else if (isMainFrameRedirect (address))
+            loads.redirectDecided (address);
 
         return true;
     }
 
-    void noteMaker (const std::string& address, const std::string& maker)
+    /** The engine shows the main frame's new address as soon as a server redirects it there. */
+    bool isMainFrameRedirect (const std::string& address) const
     {
-        if (makers.size() >= maxNotedMakers)
-            makers.clear();
-
-        makers[address] = maker;
+        const auto* current = webkit_web_view_get_uri (view);
+        return current != nullptr && address == current;
     }
 
-    /** The pages a main-frame navigation that failed at this address was made through: the page
-        that made the navigation which started it (ownMaker for the web view's own load), then,
-        after a server redirect, the address that redirected it. The engine reports such a load by
-        the address that redirected last, which started the chain only when there was one
-        redirect: after more, who started the chain is unknown. Empty when the maker is unknown. */
-    std::vector<std::string> madeThrough (const std::string& failingAddress) const
+    /** The main resource is the main frame's request: it tells who made the load and each address
+        a server redirected it to. */
+    static void resourceLoadStarted (WebKitWebView* webView, WebKitWebResource* resource, WebKitURIRequest*, gpointer user)
     {
-        const auto noted = makers.find (failingAddress);
-
-        if (noted == makers.end() || mainRedirects.size() > 1)
-            return {};
-
-        std::vector<std::string> pages { noted->second };
-
-        if (! mainRedirects.empty())
-            pages.push_back (failingAddress);
-
-        return pages;
+        if (resource == webkit_web_view_get_main_resource (webView))
+            g_signal_connect (resource, "sent-request", G_CALLBACK (mainRequestSent), user);
     }
 
-    /** The main frame reached a held address, which the engine did not fetch: reported with the
-        pages it was made through. A navigation whose maker is unknown is not reported. */
-    void reportHeld (const std::string& failingAddress)
+    static void mainRequestSent (WebKitWebResource*, WebKitURIRequest* request, WebKitURIResponse* redirectedResponse, gpointer user)
     {
-        const auto address = mainRedirects.empty() ? failingAddress : mainRedirects.back();
-        const auto pages = madeThrough (failingAddress);
-        mainRedirects.clear();
+        auto& helper = *static_cast<Helper*> (user);
+        const auto* uri = webkit_uri_request_get_uri (request);
+        helper.loads.requestSent (uri != nullptr ? uri : "", makerOf (request), redirectedResponse != nullptr);
+    }
 
-        if (! pages.empty())
-            tell (WebViewHelper::held, address, joined (pages));
+    void tellPage (const char* kind, const MainFrameLoads::Page& page)
+    {
+        tell (kind, reportableAddress (page.address.c_str()), page.errorPage ? WebViewHelper::errorPage : "");
     }
 
     static void loadChanged (WebKitWebView* webView, WebKitLoadEvent event, gpointer user)
@@ -511,46 +488,47 @@ private:
         auto& helper = *static_cast<Helper*> (user);
 
         if (event == WEBKIT_LOAD_STARTED)
-            helper.mainRedirects.clear();
-
-        if (event != WEBKIT_LOAD_FINISHED)
-            return;
-
-        // The end of a load the engine held is no page of its own.
-        if (std::exchange (helper.heldLoadEnded, false))
-            return;
-
-        // A first load that failed before any page was shown ends with no page at all.
-        const auto* uri = webkit_web_view_get_uri (webView);
-
-        if (uri != nullptr && *uri != '\0')
-            helper.tell (WebViewHelper::finished, reportableAddress (uri));
+        {
+            helper.loads.loadStarted();
+        }
+        else if (event == WEBKIT_LOAD_COMMITTED)
+        {
+            const auto* uri = webkit_web_view_get_uri (webView);
+            helper.tellPage (WebViewHelper::committed, helper.loads.committed (uri != nullptr ? uri : ""));
+        }
+        else if (event == WEBKIT_LOAD_FINISHED)
+        {
+            // A load that was held, failed before it showed anything, or was replaced shows no page.
+            if (const auto page = helper.loads.finished())
+                helper.tellPage (WebViewHelper::finished, *page);
+        }
     }
 
-    /** Reported with the pages the navigation was made through, and left to the engine, which
-        shows its own error page. A load that was refused ends as an interrupted load, and one the
-        content rules held as a blocked one: those are answers, not failures. A failure whose maker
-        is unknown is not reported, as a page could otherwise hide that it made it. */
+    /** Reported with the pages the load was made through, and left to the engine, which shows its
+        own error page. A load that was refused ends as an interrupted load, and one the content
+        rules held as a blocked one: those are answers, not failures. */
     static gboolean loadFailed (WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error, gpointer user)
     {
         auto& helper = *static_cast<Helper*> (user);
+        const std::string failing = failingUri != nullptr ? failingUri : "";
 
         if (error != nullptr && g_error_matches (error, WEBKIT_POLICY_ERROR, blockedByContentRules))
         {
-            helper.heldLoadEnded = true;
-            helper.reportHeld (failingUri != nullptr ? failingUri : "");
+            const auto [address, pages] = helper.loads.held (failing);
+            helper.tell (WebViewHelper::held, address, joined (pages));
             return TRUE;
         }
 
         if (error != nullptr && g_error_matches (error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
             return TRUE;
 
-        const auto pages = helper.madeThrough (failingUri != nullptr ? failingUri : "");
-        helper.mainRedirects.clear();
+        const auto pages = helper.loads.failed (failing);
 
-        if (! pages.empty())
-            helper.tell (WebViewHelper::failed, error != nullptr ? error->message : "unknown error", joined (pages));
+        // The engine's own error page failing needs no page about it.
+        if (! pages.has_value())
+            return TRUE;
 
+        helper.tell (WebViewHelper::failed, error != nullptr ? error->message : "unknown error", joined (*pages));
         return FALSE;
     }
 
@@ -563,10 +541,7 @@ private:
     bool compiling = false;
     std::vector<std::string> waitingLoads;
 
-    std::string ownLoad;
-    std::map<std::string, std::string> makers;
-    std::vector<std::string> mainRedirects;
-    bool heldLoadEnded = false;
+    MainFrameLoads loads;
 };
 
 int runHelper (int argc, char* argv[])

@@ -11,8 +11,9 @@
     Pages load only over http and https (the web view's own address excepted), never download
     anything, and never reach a held address: the engine refuses to fetch one in any frame, and a
     navigation of the main frame to one is reported with the pages it was made through, as is a
-    main-frame load that failed. Only the main frame's events are reported; a finished page whose
-    address is too long to report is reported by its origin. */
+    main-frame load that failed (see MainFrameLoads). Only the main frame's events are reported,
+    each for the load it belongs to; a page whose address is too long to report is reported by its
+    origin. */
 class WebViewHelper
 {
 public:
@@ -31,10 +32,15 @@ public:
     static constexpr const char* window = "window";
     /** A held address and the pages the main frame's navigation to it was made through, one a
         line: the page that made the navigation that started it (an empty line for the web view's
-        own load), then the address that redirected it. A navigation that servers redirected more
-        than once is not reported: the engine does not tell who started it. */
+        own load, MainFrameLoads::unknownMaker when nothing tells), then each address that a server
+        redirected it from. */
     static constexpr const char* held = "held";
+    /** The main frame shows a new page, which may still be loading; `finished` follows once it
+        has. Both carry the page's address and, for the engine's own page about a failed load,
+        errorPage. */
+    static constexpr const char* committed = "committed";
     static constexpr const char* finished = "finished";
+    static constexpr const char* errorPage = "error page";
     /** The error text and, as for a held address, the pages the failed load was made through;
         none when the helper itself failed. */
     static constexpr const char* failed = "failed";

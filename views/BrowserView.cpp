@@ -122,8 +122,22 @@ bool BrowserView::handleInAppUrl (const juce::String& urlText, const juce::Strin
     return true;
 }
 
-void BrowserView::handlePageFinished (const juce::String& urlText)
+void BrowserView::handleHeldPage (const juce::String& urlText, const juce::String& madeFrom)
 {
+    if (! handleInAppUrl (urlText, madeFrom))
+        leaveFlowOpen();
+}
+
+void BrowserView::handlePageCommitted (const juce::String& urlText, bool errorPage)
+{
+    errorPageShown = errorPage;
+    listeners.call ([&urlText] (Listener& l) { l.pageShown (urlText); });
+}
+
+void BrowserView::handlePageFinished (const juce::String& urlText, bool errorPage)
+{
+    errorPageShown = errorPage;
+
     if (state != error)
         setState (loaded);
 
@@ -137,6 +151,20 @@ void BrowserView::handleNetworkError (const juce::String& errorText)
 
     result.set (errorKey, errorText);
     setState (error);
+}
+
+void BrowserView::leaveFailureToPage (const juce::String& errorText, const juce::String& madeFrom)
+{
+    if (errorText == cancelledLoadText)
+        return;
+
+    spdlog::warn ("Failed load made from {} left to its page", QueryParser::withoutQuery (madeFrom).toStdString());
+    leaveFlowOpen();
+}
+
+void BrowserView::leaveFlowOpen()
+{
+    listeners.call ([] (Listener& l) { l.flowLeftOpen(); });
 }
 
 bool BrowserView::opensInSystemBrowser (const juce::String& urlText)

@@ -18,15 +18,27 @@
 // that host made results.
 // Every host and origin is read by WebAddress; an address it refuses is no page of the store's.
 //
-// After a server redirect, a result counts only when the request that started the chain was made
-// from a page that counts (or was the view's own load) and the address that redirected counts: a
-// store address that redirects to a result never makes a foreign page's request count. After more
-// than one redirect, who started the chain is unknown, and the result does not count. Changed:
-// the redirecting page alone made a result count.
+// After server redirects, a result counts only when the request that started the chain was made
+// from a page that counts (or was the view's own load) and every address that redirected it counts.
+// Who made a load is told by the main frame's own first request (its referrer); a load that sent no
+// request, as one sent at once to a result, by the navigations the engine decided for its address,
+// which may come from any frame: two different makers make it unknown, and an unknown maker counts
+// for nothing. The view's own load is the address it asked for, as the engine writes it, however
+// often the engine starts it. Changed: makers were kept by address alone, written by every frame's
+// navigations, so a framed store page could lend its maker to a foreign page's post; a chain of two
+// or more redirects was not reported at all; and the view's own address was read back from the
+// engine, which could still show an earlier load, so the view's own failed load went unreported.
 // A failed main-frame load ends a flow with its error only by the same rule: the failure of a
 // navigation that a foreign page started leaves the flow open on the engine's error page.
-// Changed: every failed main-frame load ended the flow with its error text.
-// A finished page whose address is too long to report is still reported, by its origin alone.
+// No page, frame, redirect or failure leaves the user without a way out: whatever the view does not
+// take (a result page, a failure) is told to the listeners (flowLeftOpen), and the checkout shows
+// its Cancel bar until a page of the store is shown; the engine's own page about a failed load is
+// nobody's page (showsErrorPage), even at a store address. Pages are told when the main frame shows
+// them (pageShown) and again when they finished, each for the load it belongs to. Changed: only
+// finished pages were told, by the engine's current address, which could be the next load's; so a
+// foreign page that never finished hid the Cancel bar, and a failure a foreign page sent to the
+// store's address left the error page without it.
+// A page whose address is too long to report is still reported, by its origin alone.
 // Changed: such a page was not reported at all, so a foreign page could hide the Cancel bar.
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -64,6 +76,13 @@ public:
         /** The page asked for a new window with this address. */
         virtual void linkOpened (const juce::String& /*url*/) {}
         virtual void pageFinished (const juce::String& /*url*/) {}
+        /** The main frame shows a new page, which may still be loading; pageFinished follows once
+            it has. */
+        virtual void pageShown (const juce::String& /*url*/) {}
+        /** The view took neither a result page nor a failed load that it was sent to, as no page
+            that counts made it (or nothing tells who did): the flow goes on, and what the view
+            shows may be no page of the flow's. */
+        virtual void flowLeftOpen() {}
     };
 
     BrowserView();
@@ -102,8 +121,21 @@ public:
     /** The engine's content-rule filters for the result pages (see ResultPageRule). */
     static juce::StringArray resultPageFilters();
 
-    void handlePageFinished (const juce::String& urlText);
+    /** The main frame was sent to a held address, made from this page: a result ends the flow
+        (see handleInAppUrl), anything else leaves it open. */
+    void handleHeldPage (const juce::String& urlText, const juce::String& madeFrom);
+
+    void handlePageCommitted (const juce::String& urlText, bool errorPage);
+    void handlePageFinished (const juce::String& urlText, bool errorPage);
     void handleNetworkError (const juce::String& errorText);
+
+    /** A failed load that a page which does not count made: the engine shows its error page, and
+        the flow stays open. */
+    void leaveFailureToPage (const juce::String& errorText, const juce::String& madeFrom);
+
+    /** Whether the page shown is the engine's own page about a failed load, which is nobody's page
+        even where it shows the address of one. */
+    bool showsErrorPage() const { return errorPageShown; }
 
     /** The embedded browser opens no window itself: an address on the in-app pages host goes to
         the user's browser, and the listeners hear of every one. */
@@ -119,11 +151,14 @@ public:
     void resized() override;
 
 private:
+    void leaveFlowOpen();
+
     juce::ListenerList<Listener> listeners;
     juce::StringPairArray result { true };
     int state = hidden;
     juce::URL url;
     bool onlyPagesOrigin = false;
+    bool errorPageShown = false;
     std::unique_ptr<ZentrovaWebBrowser> browser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserView)

@@ -30,6 +30,8 @@ public:
     void browserStateChanged (int previousState, int newState) override;
     void linkOpened (const juce::String& url) override;
     void pageFinished (const juce::String& url) override;
+    void pageShown (const juce::String& url) override;
+    void flowLeftOpen() override;
 
     void showOverlay();
     void hideOverlay();
@@ -53,6 +55,9 @@ public:
 
 private:
     void dropBrowser();
+    /** Whether the browser shows a page of the store: not a foreign one, nor the engine's page
+        about a failed load. */
+    bool showsStorePage (const juce::String& url) const;
 
     juce::TextButton cancelButton { "Cancel" };
     bool foreignPage = false;

@@ -2,11 +2,8 @@
 
 #include "catalogue/User.h"
 #include "service/AppDataFolder.h"
-#include "service/QueryParser.h"
 #include "ui/Palette.h"
 #include "views/BrowserView.h"
-
-#include <spdlog/spdlog.h>
 
 ZentrovaWebBrowser::ZentrovaWebBrowser (BrowserView& owner)
     : WebView (getAppDataFolder().getChildFile (User::browserDataFolderName), juce::Colour (palette::windowBackground)),
@@ -30,16 +27,17 @@ int ZentrovaWebBrowser::indexOfForeignPage (const juce::StringArray& madeFrom) c
 void ZentrovaWebBrowser::heldPageRequested (const juce::String& url, const juce::StringArray& madeFrom)
 {
     const auto foreign = indexOfForeignPage (madeFrom);
-
-    if (foreign >= 0)
-        view.handleInAppUrl (url, madeFrom[foreign]);
-    else
-        view.handleInAppUrl (url, madeFrom[0].isEmpty() ? url : madeFrom[0]);
+    view.handleHeldPage (url, foreign >= 0 ? madeFrom[foreign] : madeFrom[0].isEmpty() ? url : madeFrom[0]);
 }
 
-void ZentrovaWebBrowser::pageFinishedLoading (const juce::String& url)
+void ZentrovaWebBrowser::pageCommitted (const juce::String& url, bool errorPage)
 {
-    view.handlePageFinished (url);
+    view.handlePageCommitted (url, errorPage);
+}
+
+void ZentrovaWebBrowser::pageFinishedLoading (const juce::String& url, bool errorPage)
+{
+    view.handlePageFinished (url, errorPage);
 }
 
 // A failure ends the flow by the rule of result pages: a foreign page could otherwise end it with
@@ -51,7 +49,7 @@ bool ZentrovaWebBrowser::pageLoadHadNetworkError (const juce::String& errorInfo,
     if (foreign < 0)
         view.handleNetworkError (errorInfo);
     else
-        spdlog::warn ("Failed load made from {} left to its page", QueryParser::withoutQuery (madeFrom[foreign]).toStdString());
+        view.leaveFailureToPage (errorInfo, madeFrom[foreign]);
 
     return false;
 }

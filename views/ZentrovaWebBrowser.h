@@ -12,7 +12,8 @@ public:
     explicit ZentrovaWebBrowser (BrowserView& owner);
 
     void heldPageRequested (const juce::String& url, const juce::StringArray& madeFrom) override;
-    void pageFinishedLoading (const juce::String& url) override;
+    void pageCommitted (const juce::String& url, bool errorPage) override;
+    void pageFinishedLoading (const juce::String& url, bool errorPage) override;
     bool pageLoadHadNetworkError (const juce::String& errorInfo, const juce::StringArray& madeFrom) override;
     void newWindowAttemptingToLoad (const juce::String& newUrl) override;
 

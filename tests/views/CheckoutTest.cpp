@@ -1,5 +1,7 @@
 #include "catalogue/Plugin.h"
 #include "service/AccessToken.h"
+#include "service/ServiceConfig.h"
+#include "tests/support/FramedRace.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/PageGate.h"
@@ -259,6 +261,11 @@ TEST_F (CheckoutCardPageTest, TheCardPagesOwnPayFormAndCancelLinkEndThePurchase)
                                                     "</form><script>document.forms[0].submit();</script></body></html>", "text/html"));
     server.on ("GET", "/card-cancel", FakeReply::text ("<html><body><a href=\"" + cancelled + "\">Cancel</a>"
                                                        "<script>document.links[0].click();</script></body></html>", "text/html"));
+    // A pay form whose answer the store redirects once more on its way to the result.
+    server.on ("POST", "/card/pay-twice", FakeReply::redirect (server.url() + "/card/paid", 303));
+    server.on ("GET", "/card/paid", FakeReply::redirect (completed, 302));
+    server.on ("GET", "/card-pay-twice", FakeReply::text ("<html><body><form method=\"post\" action=\"/card/pay-twice\"><input name=\"card\" value=\"4242\">"
+                                                          "</form><script>document.forms[0].submit();</script></body></html>", "text/html"));
     server.on ("GET", orderPath, FakeReply::json (orderJson ("completed")));
     server.on ("POST", orderPath, FakeReply::json (orderJson ("cancelled")));
 
@@ -269,6 +276,10 @@ TEST_F (CheckoutCardPageTest, TheCardPagesOwnPayFormAndCancelLinkEndThePurchase)
     startPurchase ("/card-cancel");
     ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == 2; }, webWaitMs));
     EXPECT_EQ (endings.messages[1], OrderView::cancelledText);
+
+    startPurchase ("/card-pay-twice");
+    ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == 3; }, webWaitMs));
+    EXPECT_EQ (endings.messages[2], "");
     EXPECT_EQ (endings.failures.size(), 0) << endings.failures.joinIntoString ("\n");
     EXPECT_EQ (countRequests ("GET", "/inapp/payment"), 0u) << "a result page is never fetched";
 }
@@ -348,6 +359,11 @@ TEST_F (CheckoutForgeryTest, ResultPagesFromForeignPagesOrFramesNeitherEndNorCan
     foreign.on ("GET", "/return", html (thenTheStoreFinishes() + "<a href=\"" + server.url() + "/card/return\">back</a><script>document.links[0].click();</script>"));
     foreign.on ("GET", "/bounce", FakeReply::redirect (forged, 302));
     foreign.on ("GET", "/bounce-through-store", FakeReply::redirect (server.url() + "/card/return", 302));
+    // The pay form posted while a store page that the foreign page frames navigates there too.
+    const std::vector<std::pair<std::string, std::string>> card { { "card", "4242" } };
+    const zentrova::test::FramedRace linkRace (server, "/card/confirm", forged), postRace (server, "/card/submit", forged);
+    foreign.on ("GET", "/race-link", html (thenTheStoreFinishes() + linkRace.foreignBody (false, card)));
+    foreign.on ("GET", "/race-post", html (thenTheStoreFinishes() + postRace.foreignBody (true, card)));
 
     const auto refusedBefore = [this] { return logged (refusedText); };
     const auto refusal = [this] (int before) { return [this, before] { return logged (refusedText) > before; }; };
@@ -364,12 +380,11 @@ TEST_F (CheckoutForgeryTest, ResultPagesFromForeignPagesOrFramesNeitherEndNorCan
     purchaseThrough ("the store's link to a foreign address that redirects to a result",
                      thenTheStoreFinishes() + "<a href=\"" + foreign.url() + "/bounce\">pay</a><script>document.links[0].click();</script>",
                      refusal (refusedBefore()));
-    // After more than one redirect the engine cannot tell who started the chain: such a result is
-    // not even reported, so the test waits for its request at the store.
-    const auto returns = countRequests ("GET", "/card/return");
     purchaseThrough ("the store's link to a foreign address that redirects through a store address to a result",
                      thenTheStoreFinishes() + "<a href=\"" + foreign.url() + "/bounce-through-store\">pay</a><script>document.links[0].click();</script>",
-                     [&] { return countRequests ("GET", "/card/return") > returns; });
+                     refusal (refusedBefore()));
+    purchaseThrough ("foreign post to the pay form while its framed store page links there", through ("/race-link"), refusal (refusedBefore()));
+    purchaseThrough ("foreign post to the pay form while its framed store page posts there", through ("/race-post"), refusal (refusedBefore()));
 
     EXPECT_EQ (endings.failures.size(), 0) << endings.failures.joinIntoString ("\n");
     EXPECT_EQ (countRequests ("POST", orderPath), 0u) << "no order was cancelled";
@@ -377,6 +392,9 @@ TEST_F (CheckoutForgeryTest, ResultPagesFromForeignPagesOrFramesNeitherEndNorCan
     EXPECT_EQ (countRequests ("POST", "/inapp/payment"), 0u) << "a result page is never fetched";
     EXPECT_EQ (countRequests ("POST", "/card/pay"), 1u) << "the foreign form post was exercised";
     EXPECT_EQ (countRequests ("GET", "/card/return"), 2u) << "the foreign links were exercised";
+    EXPECT_EQ (countRequests ("GET", "/card/confirm"), 1u) << "the framed page's link was exercised";
+    EXPECT_EQ (countRequests ("POST", "/card/confirm"), 1u) << "the foreign post beside the framed link was exercised";
+    EXPECT_EQ (countRequests ("POST", "/card/submit"), 2u) << "the foreign post and the framed page's post were exercised";
 }
 
 /** The addresses of the pages that finished loading. */
@@ -433,6 +451,87 @@ TEST_F (CheckoutForgeryTest, AForeignPageWhoseAddressIsTooLongToReportStillShows
     click (view->getCancelButton());
     ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == 1; }, webWaitMs));
     EXPECT_EQ (endings.messages[0], OrderView::cancelledText);
+}
+
+TEST_F (CheckoutForgeryTest, WhatCannotEndThePurchaseShowsTheCancelBar)
+{
+    // A foreign look-alike of the card page whose picture never arrives: it never finishes loading.
+    auto stalled = FakeReply::text (std::string (64, 'x'), "image/png");
+    stalled.stallAfter = 0;
+    foreign.on ("GET", "/never.png", stalled);
+    foreign.on ("GET", "/look-alike", html ("<img src=\"/never.png\">Card details"));
+
+    // The store's pay form answers with two redirects to a result, which counts only for a request
+    // that a page of the store made: not one a foreign page made, nor one whose page withheld its
+    // address, so that nothing tells who made it.
+    server.on ("POST", "/card/pay-twice", FakeReply::redirect (server.url() + "/card/paid", 303));
+    server.on ("GET", "/card/paid", FakeReply::redirect (server.url() + "/inapp/payment?jc=1", 302));
+    const std::string payTwice = "<form method=\"post\" action=\"" + server.url() + "/card/pay-twice\"><input name=\"card\" value=\"4242\"></form>"
+                                 "<script>document.forms[0].submit();</script>";
+    foreign.on ("GET", "/pay-twice", html (payTwice));
+    auto unsaid = html (payTwice);
+    unsaid.headers.push_back ({ "Referrer-Policy", "no-referrer" });
+
+    // A payment provider sends the view back to the store's web site while nothing listens there:
+    // the engine's error page carries the store's address.
+    const auto storeDown = "http://127.0.0.1:" + std::to_string (zentrova::test::unusedLoopbackPort());
+    setenv ("ZENTROVA_WEB_URL", storeDown.c_str(), 1);
+    ServiceConfig::reloadFromEnvironment();
+    foreign.on ("GET", "/provider", html ("<script>location.href = '" + storeDown + "/return';</script>"));
+
+    const auto through = [&] (const std::string& foreignPath) { return html ("<script>location.href = '" + foreign.url() + foreignPath + "';</script>"); };
+
+    enum Arrival { barShown, resultRefused, errorPageShown };
+
+    struct Case
+    {
+        const char* name;
+        FakeReply cardPage;
+        Arrival arrival;
+    };
+
+    const Case cases[] = {
+        { "a foreign page that never finishes loading", through ("/look-alike"), barShown },
+        { "a foreign page starting the store's redirects to a result", through ("/pay-twice"), resultRefused },
+        { "a store page that withholds its address starting them", unsaid, resultRefused },
+        { "a failed load of the store's web site that a provider page made", through ("/provider"), errorPageShown },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto path = "/card-" + juce::String (++cardPages).toStdString();
+        server.on ("GET", path, c.cardPage);
+        const auto ended = endings.messages.size();
+        const auto refusedBefore = logged (refusedText), leftBefore = logged ("Failed load made from");
+        FinishedPages finished;
+        const auto arrived = [&]
+        {
+            switch (c.arrival)
+            {
+                case barShown:       return view->getCancelButton().isVisible();
+                case resultRefused:  return logged (refusedText) > refusedBefore;
+                case errorPageShown: return logged ("Failed load made from") > leftBefore && finished.urls.contains (storeDown + "/return");
+            }
+
+            return false;
+        };
+
+        startPurchase (path);
+        ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr; }, webWaitMs)) << c.name;
+        view->getBrowser()->addListener (&finished);
+        ASSERT_TRUE (waitUntil ([&] { return arrived() || endings.messages.size() > ended || endings.failures.size() > 0; }, webWaitMs)) << c.name;
+        view->getBrowser()->removeListener (&finished);
+        EXPECT_EQ (endings.messages.size(), ended) << c.name << ": the purchase ended";
+        EXPECT_EQ (endings.failures.size(), 0) << c.name << ": " << endings.failures.joinIntoString ("\n");
+        ASSERT_TRUE (view->getCancelButton().isVisible()) << c.name;
+
+        click (view->getCancelButton());
+        ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << c.name;
+        EXPECT_EQ (endings.messages[(int) ended], OrderView::cancelledText) << c.name;
+    }
+
+    EXPECT_EQ (countRequests ("GET", "/inapp/payment"), 0u) << "a result page is never fetched";
+    foreign.releaseStalls();
 }
 
 TEST_F (CheckoutTest, LinksFromThePageGoToTheUsersBrowser)

@@ -1,6 +1,7 @@
 #include "platform/MachineFingerprint.h"
 #include "platform/MachineIdentifier.h"
 #include "platform/SystemInfo.h"
+#include "tests/support/FramedRace.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PageGate.h"
 #include "tests/support/ReplyGate.h"
@@ -239,6 +240,12 @@ TEST_F (SignUpPageTest, TokensFromForeignPagesOrFramesAreNeverTaken)
                                           "</form><script>document.forms[0].submit();</script>"));
     foreign.on ("GET", "/link", page (thenTheStoreFinishes + "<a href=\"" + server.url() + "/inapp/register/continue\">continue</a>"
                                       "<script>document.links[0].click();</script>"));
+    // The attacker's account posted to a store form while a store page framed by the foreign page
+    // navigates to the same form: only the main frame's request tells who made its load.
+    const std::vector<std::pair<std::string, std::string>> attackersAccount { { "email", "attacker@example.com" }, { "password", "chosen-by-attacker" } };
+    const zentrova::test::FramedRace linkRace (server, "/inapp/register/confirm", forged), postRace (server, "/inapp/register/submit", forged);
+    foreign.on ("GET", "/race-link", page (thenTheStoreFinishes + linkRace.foreignBody (false, attackersAccount)));
+    foreign.on ("GET", "/race-post", page (thenTheStoreFinishes + postRace.foreignBody (true, attackersAccount)));
 
     struct Case
     {
@@ -255,6 +262,8 @@ TEST_F (SignUpPageTest, TokensFromForeignPagesOrFramesAreNeverTaken)
         { "form post", "<script>location.href = '" + foreign.url() + "/form';</script>", true },
         { "foreign auto-post to the registration form", "<script>location.href = '" + foreign.url() + "/register';</script>", true },
         { "foreign link to a store address that redirects to a result", "<script>location.href = '" + foreign.url() + "/link';</script>", true },
+        { "foreign post to a store form while its framed store page links there", "<script>location.href = '" + foreign.url() + "/race-link';</script>", true },
+        { "foreign post to a store form while its framed store page posts there", "<script>location.href = '" + foreign.url() + "/race-post';</script>", true },
     };
 
     for (const auto& c : cases)
@@ -281,4 +290,7 @@ TEST_F (SignUpPageTest, TokensFromForeignPagesOrFramesAreNeverTaken)
     EXPECT_EQ (countRequests ("POST", "/inapp/register/done"), 0u) << "a result page is never fetched";
     EXPECT_EQ (countRequests ("POST", registerPath), 1u) << "the foreign page's form post was exercised";
     EXPECT_EQ (countRequests ("GET", "/inapp/register/continue"), 1u) << "the foreign link was exercised";
+    EXPECT_EQ (countRequests ("GET", "/inapp/register/confirm"), 1u) << "the framed page's link was exercised";
+    EXPECT_EQ (countRequests ("POST", "/inapp/register/confirm"), 1u) << "the foreign post beside the framed link was exercised";
+    EXPECT_EQ (countRequests ("POST", "/inapp/register/submit"), 2u) << "the foreign post and the framed page's post were exercised";
 }

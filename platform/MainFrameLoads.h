@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+/** What a web view's helper knows of the main frame's loads, told by the engine's events: who made
+    the navigation that started each load, the addresses servers redirected it through, and which
+    page each load shows. It holds no engine object, so that any order of events can be tried.
+
+    A load's maker is the referrer of its first request, which only the main frame's own request
+    carries; the view's own load is the one whose first request is the address the view asked for,
+    with no referrer. A load whose first request was never sent (the engine held it, or it failed
+    before) falls back on the navigations the engine decided since the load before: those may come
+    from any frame, so two different makers of one address make it unknown. */
+class MainFrameLoads
+{
+public:
+    /** The maker of the view's own load in a report: no page has an empty address. */
+    static constexpr const char* ownMaker = "";
+    /** The maker of a load that nothing tells: no page has this address, so it counts for nothing. */
+    static constexpr const char* unknownMaker = "(unknown)";
+    /** The first request of the engine's own page about a failed load. */
+    static constexpr const char* errorPageRequest = "about:blank";
+
+    /** The pages a main-frame load was made through: its maker, then each address that a server
+        redirected it from. */
+    using Pages = std::vector<std::string>;
+
+    /** What the main frame shows: a page's address, or the engine's own page about a failed load,
+        shown at the address that failed. */
+    struct Page
+    {
+        std::string address;
+        bool errorPage = false;
+
+        bool operator== (const Page& other) const { return address == other.address && errorPage == other.errorPage; }
+    };
+
+    /** The view asked for this address, written as the engine writes it. */
+    void ownLoadRequested (const std::string& address);
+
+    /** Whether a navigation to this address, with this referrer and no server redirect, is the view's
+        own load. */
+    bool isOwnLoad (const std::string& address, const std::string& referrer) const;
+
+    /** The engine allowed a navigation of some frame that no server redirect made. */
+    void navigationDecided (const std::string& address, const std::string& referrer);
+
+    /** A server redirected the main frame's load to this address. */
+    void redirectDecided (const std::string& address);
+
+    /** The main frame started a load; what the loads before it did is over. */
+    void loadStarted();
+
+    /** The main frame's load sent a request: its first, or one a server redirected it to. */
+    void requestSent (const std::string& address, const std::string& referrer, bool redirected);
+
+    /** The engine held the main frame's load at the address it reached: returns that address and
+        the pages the load was made through. */
+    std::pair<std::string, Pages> held (const std::string& failingAddress);
+
+    /** The main frame's load of this address failed, and the engine shows its own page about it:
+        the pages the load was made through, or none for the failure of the engine's own page, which
+        no page made. */
+    std::optional<Pages> failed (const std::string& failingAddress);
+
+    /** The main frame's load was committed: the page it shows. shownAddress is the view's address,
+        taken only when the load sent no request of its own. */
+    Page committed (const std::string& shownAddress);
+
+    /** The main frame's load finished: the page it shows, or none when it was never committed (it
+        was held, failed or replaced). */
+    std::optional<Page> finished() const;
+
+private:
+    struct Load
+    {
+        /** Makers of the navigations decided before the load started, by address. */
+        std::map<std::string, std::string> decided;
+        std::string maker;
+        std::vector<std::string> requests;
+        std::string redirectTarget;
+        bool errorPage = false;
+        std::optional<Page> page;
+    };
+
+    std::string makerOfFirstRequest (const std::string& address, const std::string& referrer) const;
+    std::string makerOfUnsentLoad (const std::string& address) const;
+    Pages pagesThrough (const std::vector<std::string>& redirectedFrom) const;
+
+    /** More decided navigations than this between two loads start the list afresh, which at worst
+        makes a maker unknown. */
+    static constexpr size_t maxDecided = 256;
+
+    std::string ownLoad;
+    std::map<std::string, std::string> decided;
+    std::string errorPageAddress;
+    Load load;
+};
