@@ -4,10 +4,16 @@
 #include "demo/DemoSecrets.h"
 #include "demo/DemoText.h"
 
+#include <limits>
+
 namespace
 {
 constexpr int secretBytes = 24;
 constexpr juce::int64 orderLifetimeSeconds = 3600;
+/** The next order number never passes this, so counting on from it never overflows; a saved state
+    past it is refused and a store that reaches it takes no more orders. */
+constexpr int highestNextId = std::numeric_limits<int>::max() - 1;
+constexpr int maxOrderNumberDigits = std::numeric_limits<int>::digits10 + 1;
 constexpr const char* cardKey = "credit_card";
 constexpr DemoOrders::Status allStatuses[] = { DemoOrders::Status::pending, DemoOrders::Status::pendingPayment,
                                                 DemoOrders::Status::completed, DemoOrders::Status::cancelled };
@@ -21,9 +27,25 @@ std::optional<DemoOrders::Status> statusNamed (const juce::String& text)
     return std::nullopt;
 }
 
-bool isWholeNumber (const juce::var& value)
+/** The saved whole number when it lies from lowest to highest; none for anything else. */
+std::optional<juce::int64> numberIn (const juce::var& value, juce::int64 lowest, juce::int64 highest)
 {
-    return value.isInt() || value.isInt64();
+    if (! value.isInt() && ! value.isInt64())
+        return std::nullopt;
+
+    const auto number = (juce::int64) value;
+    return number >= lowest && number <= highest ? std::optional<juce::int64> (number) : std::nullopt;
+}
+
+/** Whether the id is one the store gave before the next order's: a decimal order number, written
+    as the store writes it, from 1 to below nextId. */
+bool isOrderNumberBelow (const juce::String& id, int nextId)
+{
+    if (id.isEmpty() || id.length() > maxOrderNumberDigits || ! id.containsOnly ("0123456789"))
+        return false;
+
+    const auto number = id.getLargeIntValue();
+    return number >= 1 && number < nextId && juce::String (number) == id;
 }
 
 std::optional<DemoOrders::Order> readOrder (const juce::var& saved)
@@ -34,7 +56,11 @@ std::optional<DemoOrders::Order> readOrder (const juce::var& saved)
         if (! saved[name].isString())
             return std::nullopt;
 
-    if (! status || ! isWholeNumber (saved["total_cents"]) || ! isWholeNumber (saved["created_at"]) || saved["id"].toString().isEmpty())
+    const auto totalCents = numberIn (saved["total_cents"], 0, std::numeric_limits<int>::max());
+    // The order's expiry is its creation time plus its lifetime, which must fit too.
+    const auto createdAt = numberIn (saved["created_at"], 0, std::numeric_limits<juce::int64>::max() - orderLifetimeSeconds);
+
+    if (! status || ! totalCents || ! createdAt)
         return std::nullopt;
 
     DemoOrders::Order order;
@@ -43,16 +69,20 @@ std::optional<DemoOrders::Order> readOrder (const juce::var& saved)
     order.assetId = saved["asset_id"].toString();
     order.assetName = saved["asset_name"].toString();
     order.secret = saved["secret"].toString();
-    order.totalCents = (int) saved["total_cents"];
+    order.totalCents = (int) *totalCents;
     order.status = *status;
-    order.createdAt = (juce::int64) saved["created_at"];
+    order.createdAt = *createdAt;
     return order;
 }
 }
 
-DemoOrders::Order DemoOrders::create (const juce::String& email, const DemoAsset& asset)
+std::optional<DemoOrders::Order> DemoOrders::create (const juce::String& email, const DemoAsset& asset)
 {
     const std::lock_guard<std::mutex> guard (lock);
+
+    if (nextId >= highestNextId)
+        return std::nullopt;
+
     Order order;
     order.id = juce::String (nextId++);
     order.email = email;
@@ -203,17 +233,19 @@ std::optional<DemoOrders::State> DemoOrders::readState (const juce::var& saved)
 {
     const auto& list = saved["list"];
 
-    if (! list.isArray() || ! saved["next_id"].isInt())
+    const auto nextId = numberIn (saved["next_id"], std::numeric_limits<int>::min(), highestNextId);
+
+    if (! list.isArray() || ! nextId)
         return std::nullopt;
 
     State state;
-    state.nextId = (int) saved["next_id"];
+    state.nextId = (int) *nextId;
 
     for (const auto& item : *list.getArray())
     {
         const auto order = readOrder (item);
 
-        if (! order || order->id.getIntValue() >= state.nextId)
+        if (! order || ! isOrderNumberBelow (order->id, state.nextId))
             return std::nullopt;
 
         state.orders[order->id] = *order;

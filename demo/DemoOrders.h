@@ -28,8 +28,9 @@ public:
         juce::int64 createdAt = 0;
     };
 
-    /** A new order of the account for the asset; a free asset's order is completed at once. */
-    Order create (const juce::String& email, const DemoAsset& asset);
+    /** A new order of the account for the asset; a free asset's order is completed at once. None
+        when the store has no order number left to give. */
+    std::optional<Order> create (const juce::String& email, const DemoAsset& asset);
     /** The account's order; none for another account's or an unknown id. */
     std::optional<Order> find (const juce::String& id, const juce::String& email) const;
     /** Card payment asked for: a pending order waits for the card page. */

@@ -10,21 +10,29 @@ class DemoStateFile
 public:
     explicit DemoStateFile (juce::File file);
 
-    struct Loaded
+    enum class Found
     {
-        juce::var state;        ///< an object; void when there is none or it did not parse
-        bool unreadable = false;
+        nothing,
+        state,
+        unreadable,     ///< a file that cannot be read or is not UTF-8 JSON with an object at the top
+        notAFile        ///< a link, a pipe, a folder or anything else than a regular file
     };
 
-    /** What the file holds. A file that is not UTF-8 JSON with an object at the top reads as
-        unreadable. */
+    struct Loaded
+    {
+        Found found = Found::nothing;
+        juce::var state;   ///< the object read, when a state was found
+    };
+
+    /** What lies at the file's path. Only a regular file is read, never through a link, and the
+        text is read with a limit on its nesting, so no file stalls or crashes the store. */
     Loaded load() const;
 
     /** Replaces the file with the state; returns an error text, empty when it was written. */
     juce::String save (const juce::var& state) const;
 
-    /** Moves an unreadable file out of the way (replacing an earlier one there) so that the next
-        save starts afresh without destroying it; returns where it went. */
+    /** Moves whatever was found that is no state out of the way (replacing an earlier one there),
+        so that the next save starts afresh without destroying it; returns where it went. */
     juce::File setAside() const;
 
     const juce::File& getFile() const { return file; }

@@ -177,17 +177,20 @@ void DemoStore::keepStateIn (const juce::File& file)
     stateFile = std::make_unique<DemoStateFile> (file);
     const auto loaded = stateFile->load();
 
-    if (! loaded.unreadable && loaded.state.isVoid())
+    if (loaded.found == DemoStateFile::Found::nothing)
         return log ("state: " + file.getFullPathName() + " (new)");
 
     const auto accountState = DemoAccounts::readState (loaded.state["accounts"]);
     const auto orderState = DemoOrders::readState (loaded.state["orders"]);
 
-    if (loaded.unreadable || ! loaded.state["version"].equalsWithSameType (stateVersion) || ! accountState || ! orderState)
+    if (loaded.found != DemoStateFile::Found::state || ! loaded.state["version"].equalsWithSameType (stateVersion)
+        || ! accountState || ! orderState)
     {
         const auto aside = stateFile->setAside();
-        return log ("state: " + file.getFullPathName() + " does not parse; starting afresh (the file is kept as "
-                    + aside.getFileName() + ")");
+        const auto problem = loaded.found == DemoStateFile::Found::notAFile
+                                 ? " is not a regular file; starting afresh (it is kept as "
+                                 : " does not parse; starting afresh (the file is kept as ";
+        return log ("state: " + file.getFullPathName() + problem + aside.getFileName() + ")");
     }
 
     accounts.restoreState (*accountState);
@@ -454,7 +457,10 @@ void DemoStore::installOrderRoutes()
 
         const auto order = orders.create (email, *asset);
 
-        if (order.status == DemoOrders::Status::completed)
+        if (! order)
+            return sendMessage (response, statusUnprocessable, "The demo store takes no more orders.");
+
+        if (order->status == DemoOrders::Status::completed)
             accounts.addOwned (email, asset->id);
 
         saveState();

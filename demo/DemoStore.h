@@ -32,8 +32,9 @@ public:
     /** Binds 127.0.0.1 on the port (0 picks a free one); returns the bound port, or -1. */
     int bind (int port);
     /** Starts from the accounts, tokens, orders and ownership that the file holds and writes every
-        change of them into it before answering. A file that does not parse is set aside and the
-        store starts afresh; the log says which happened. */
+        change of them into it before answering. A file that does not parse or holds a number out of
+        its range, or anything at the path that is no regular file, is set aside and the store
+        starts afresh; the log says which happened. */
     void keepStateIn (const juce::File& file);
 
     /** Serves until stop() is called; returns false when serving failed. */

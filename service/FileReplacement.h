@@ -4,15 +4,18 @@
 
 /** Replaces the content of a file we own so that a reader, or the next start after a crash, finds
     either the old bytes or the new ones and never a mix: the new bytes go to a temporary file beside
-    the target and are flushed to disk, then the temporary file is renamed over the target. */
+    the target and are flushed to disk, then the temporary file is renamed over the target.
+
+    The temporary file is always created anew and owner-only (0600), never through a link or into a
+    file that lay at its path before, so the new bytes end up in the target and nowhere else. */
 class FileReplacement
 {
 public:
     explicit FileReplacement (const juce::File& target);
-    /** Removes the temporary file unless it was committed. */
+    /** Removes the temporary file it made unless it was committed. */
     ~FileReplacement();
 
-    /** Writes the bytes into the temporary file and flushes them to disk. */
+    /** Writes the bytes into a new temporary file and flushes them to disk. */
     bool write (const void* data, size_t numBytes);
     /** Renames the temporary file over the target in one step. */
     bool commit();
@@ -29,6 +32,7 @@ public:
 private:
     const juce::File target;
     const juce::File temporary;
+    bool created = false;
     bool written = false;
     bool committed = false;
 

@@ -6,6 +6,7 @@
 #include "service/RequestJob.h"
 #include "service/RequestPool.h"
 #include "service/ServiceConfig.h"
+#include "service/WebAddress.h"
 
 #include <cstring>
 
@@ -41,7 +42,7 @@ bool isRedirectStatus (int status)
 /** The absolute address a Location header points to, seen from the URL that answered it. */
 juce::URL resolveLocation (const juce::URL& from, const juce::String& location)
 {
-    if (location.containsIgnoreCase ("://"))
+    if (WebAddress::startsWithScheme (location))
         return juce::URL (location);
 
     const auto origin = ServiceConfig::getOrigin (from);

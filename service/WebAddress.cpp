@@ -13,6 +13,7 @@
 namespace
 {
 constexpr const char* schemeSeparator = "://";
+constexpr const char* schemeCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.";
 constexpr const char* hostCharacters = "abcdefghijklmnopqrstuvwxyz0123456789.-_";
 constexpr const char* hexDigits = "0123456789abcdef";
 constexpr size_t ipv6Pieces = 8;
@@ -21,7 +22,6 @@ constexpr int maxPort = 65535;
 constexpr size_t maxPortDigits = 5;
 
 bool isAsciiLetter (char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit (char c) { return c >= '0' && c <= '9'; }
 bool isControl (char c) { return (unsigned char) c < 0x20 || c == 0x7f; }
 
 char lowered (char c)
@@ -56,6 +56,16 @@ juce::String fromAscii (const std::string& text)
     return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
+/** Where the scheme that the text starts with ends, at its ":"; npos when it starts with none. */
+size_t schemeEnd (const std::string& text)
+{
+    if (text.empty() || ! isAsciiLetter (text[0]))
+        return std::string::npos;
+
+    const auto end = text.find_first_not_of (schemeCharacters);
+    return end != std::string::npos && text[end] == ':' ? end : std::string::npos;
+}
+
 int defaultPortOf (const juce::String& scheme)
 {
     if (scheme == "http")
@@ -80,22 +90,15 @@ void WebAddress::read (const std::string& text)
     if (std::any_of (text.begin(), text.end(), isControl))
         return;
 
-    const auto separator = text.find (schemeSeparator);
+    const auto separator = schemeEnd (text);
 
-    if (separator == std::string::npos || separator == 0 || ! isAsciiLetter (text[0]))
+    if (separator == std::string::npos || text.compare (separator, std::char_traits<char>::length (schemeSeparator), schemeSeparator) != 0)
         return;
 
     std::string schemeText;
 
     for (size_t i = 0; i < separator; ++i)
-    {
-        const auto c = text[i];
-
-        if (! isAsciiLetter (c) && ! isAsciiDigit (c) && c != '+' && c != '-' && c != '.')
-            return;
-
-        schemeText += lowered (c);
-    }
+        schemeText += lowered (text[i]);
 
     const auto start = separator + std::char_traits<char>::length (schemeSeparator);
     const auto end = std::min (text.find_first_of ("/?#\\", start), text.size());
@@ -287,6 +290,11 @@ bool WebAddress::readIPv6 (const std::string& inside, std::string& written)
     }
 
     return true;
+}
+
+bool WebAddress::startsWithScheme (const juce::String& text)
+{
+    return schemeEnd (text.toStdString()) != std::string::npos;
 }
 
 bool WebAddress::isWeb() const

@@ -56,6 +56,11 @@ public:
     /** Whether the host is this machine's own (see LoopbackAddress). */
     bool isLoopback() const;
 
+    /** Whether the text starts with a scheme and its ":" (a letter, then letters, digits, "+", "-"
+        or "."), as an absolute address does and a relative one, such as "/next?u=http://x", does
+        not. */
+    static bool startsWithScheme (const juce::String& text);
+
     /** The characters a userinfo may hold. */
     static constexpr const char* userInfoCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~!$&'()*+,;=:%";
 

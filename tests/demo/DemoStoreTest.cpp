@@ -124,6 +124,13 @@ mode_t modeOf (const juce::File& file)
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 0777) : 0;
 }
 
+/** The kind of the file itself (S_IFREG, S_IFLNK, ...), not of what a link points to; 0 when there is none. */
+mode_t fileTypeOf (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
 class DemoStoreTest : public ::testing::Test
 {
 protected:
@@ -806,56 +813,171 @@ TEST (DemoStoreState, AccountsTokensOrdersAndOwnershipOutliveARestart)
     EXPECT_GT (next["id"].toString().getIntValue(), orderId.getIntValue());
 }
 
-TEST (DemoStoreState, AFileThatDoesNotParseStartsAfreshAndIsKeptAside)
+TEST (DemoStoreState, AStoreWithNoOrderNumberLeftRefusesOrdersAndKeepsItsState)
 {
+    const auto stateFile = zentrova::test::makeTempFolder ("numbers").getChildFile ("state.json");
+    const auto stateLine = "[demo store] state: " + stateFile.getFullPathName();
+    // Room for one more order.
+    const std::string saved = R"({"version": 1, "accounts": {"list": [], "tokens": []}, "orders": {"list": [], "next_id": 2147483645}})";
+    ASSERT_TRUE (stateFile.replaceWithData (saved.data(), saved.size()));
+
+    DemoStoreProcess store ({ "--state", stateFile.getFullPathName() });
+    ASSERT_TRUE (store.waitUntilListening());
+    auto client = clientOf (store, signInToken (store, demoEmail, demoPassword));
+    const auto catalogue = jsonOf (client.Get ("/v4/assets"))["data"];
+    ASSERT_TRUE (catalogue.isArray());
+    juce::String paidId;
+    for (const auto& asset : *catalogue.getArray())
+        if ((int) asset["price"] > 0 && ! (bool) asset["is_tryable"] && paidId.isEmpty())
+            paidId = asset["id"];
+
+    const httplib::Params order { { "asset_id", paidId.toStdString() } };
+    const auto last = client.Post ("/v1/user/orders", order);
+    EXPECT_EQ (statusOf (last), 201);
+    EXPECT_EQ (jsonOf (last)["id"].toString(), "2147483645");
+    const auto refused = client.Post ("/v1/user/orders", order);
+    EXPECT_EQ (statusOf (refused), 422);
+    EXPECT_EQ (jsonOf (refused)["message"].toString(), "The demo store takes no more orders.");
+
+    // What it wrote reads back.
+    store.restart();
+    ASSERT_TRUE (store.waitUntilListening());
+    EXPECT_TRUE (waitUntil ([&] { return store.getOutputLines().contains (stateLine + " (1 accounts, 1 orders)"); }))
+        << store.getOutputLines().joinIntoString ("\n");
+}
+
+TEST (DemoStoreState, AStateThatCannotBeTakenStartsAfreshAndIsKeptAsideWithoutFollowingALink)
+{
+    enum class Place
+    {
+        file,               ///< the bytes are the state file
+        fifo,               ///< a named pipe lies at the state path
+        linkAtState,        ///< the state path is a link to a file holding the bytes
+        linkAtTemporary     ///< the bytes are the state file; a dangling link lies where its new bytes are written first
+    };
+
+    enum class Outcome
+    {
+        restored,
+        doesNotParse,
+        notAFile
+    };
+
     struct Saved
     {
         const char* what;
         std::string bytes;
-        bool parses;
+        Outcome outcome;
+        Place place = Place::file;
     };
 
     const std::string empty = R"({"version": 1, "accounts": {"list": [], "tokens": []}, "orders": {"list": [], "next_id": 5001}})";
+    const auto withOrders = [] (const std::string& orders)
+    {
+        return R"({"version": 1, "accounts": {"list": [], "tokens": []}, "orders": )" + orders + "}";
+    };
+    const auto withOrder = [&] (const std::string& id, const std::string& totalCents, const std::string& createdAt)
+    {
+        return withOrders (R"({"list": [{"id": ")" + id + R"(", "email": "x", "asset_id": "1", "asset_name": "A", "secret": "s",
+                           "total_cents": )" + totalCents + R"(, "status": "pending", "created_at": )" + createdAt + R"(}], "next_id": 5002})");
+    };
+
     const Saved cases[] = {
-        { "cut short", empty.substr (0, empty.size() / 2), false },
-        { "not UTF-8", "{\"version\": 1, \"x\": \"\xff\xfe\"}", false },
-        { "a list", "[]", false },
-        { "another version", R"({"version": 2, "accounts": {"list": [], "tokens": []}, "orders": {"list": [], "next_id": 5001}})", false },
+        { "cut short", empty.substr (0, empty.size() / 2), Outcome::doesNotParse },
+        { "not UTF-8", "{\"version\": 1, \"x\": \"\xff\xfe\"}", Outcome::doesNotParse },
+        { "a list", "[]", Outcome::doesNotParse },
+        { "another version", R"({"version": 2, "accounts": {"list": [], "tokens": []}, "orders": {"list": [], "next_id": 5001}})", Outcome::doesNotParse },
         { "a token of no account",
           R"({"version": 1, "accounts": {"list": [], "tokens": [{"token": "abc", "email": "x@zentrova.example"}]}, "orders": {"list": [], "next_id": 5001}})",
-          false },
+          Outcome::doesNotParse },
         { "an order of an unknown status",
           R"({"version": 1, "accounts": {"list": [], "tokens": []}, "orders": {"list": [{"id": "5001", "email": "x", "asset_id": "1",
               "asset_name": "A", "secret": "s", "total_cents": 1, "status": "lost", "created_at": 1}], "next_id": 5002}})",
-          false },
-        { "an empty state", empty, true },
+          Outcome::doesNotParse },
+        // Deep enough to overflow the stack of a recursive reader without a depth limit.
+        { "nested a hundred thousand deep", std::string (100000, '['), Outcome::doesNotParse },
+        { "a next order number beyond 64 bits", withOrders (R"({"list": [], "next_id": 12345678901234567890})"), Outcome::doesNotParse },
+        { "no order number left for another order", withOrders (R"({"list": [], "next_id": 2147483647})"), Outcome::doesNotParse },
+        { "a total beyond 32 bits", withOrder ("5001", "4294967796", "1"), Outcome::doesNotParse },
+        { "a negative total", withOrder ("5001", "-1", "1"), Outcome::doesNotParse },
+        { "a creation time at the end of time", withOrder ("5001", "1", "9223372036854775807"), Outcome::doesNotParse },
+        { "an order number that is no number", withOrder ("x5001", "1", "1"), Outcome::doesNotParse },
+        { "an order number beyond 32 bits", withOrder ("4294972297", "1", "1"), Outcome::doesNotParse },
+        { "the lowest negative order number", withOrder ("-2147483648", "1", "1"), Outcome::doesNotParse },
+        { "a named pipe", {}, Outcome::notAFile, Place::fifo },
+        { "a link to a state elsewhere", empty, Outcome::notAFile, Place::linkAtState },
+        { "a link where the new state is written first", empty, Outcome::restored, Place::linkAtTemporary },
+        { "an empty state", empty, Outcome::restored },
+        { "an order", withOrder ("5001", "500", "1700000000"), Outcome::restored },
     };
 
     for (const auto& row : cases)
     {
         SCOPED_TRACE (row.what);
-        const auto stateFile = zentrova::test::makeTempFolder ("unreadable").getChildFile ("state.json");
-        ASSERT_TRUE (stateFile.replaceWithData (row.bytes.data(), row.bytes.size()));
+        const auto folder = zentrova::test::makeTempFolder ("unreadable");
+        const auto stateFile = folder.getChildFile ("state.json");
+        const auto elsewhere = zentrova::test::makeTempFolder ("elsewhere").getChildFile ("state.json");
+
+        switch (row.place)
+        {
+            case Place::file:
+                ASSERT_TRUE (stateFile.replaceWithData (row.bytes.data(), row.bytes.size()));
+                break;
+            case Place::fifo:
+                ASSERT_EQ (::mkfifo (stateFile.getFullPathName().toRawUTF8(), 0600), 0);
+                break;
+            case Place::linkAtState:
+                ASSERT_TRUE (elsewhere.replaceWithData (row.bytes.data(), row.bytes.size()));
+                ASSERT_TRUE (elsewhere.createSymbolicLink (stateFile, true));
+                break;
+            case Place::linkAtTemporary:
+                ASSERT_TRUE (stateFile.replaceWithData (row.bytes.data(), row.bytes.size()));
+                ASSERT_TRUE (elsewhere.createSymbolicLink (stateFile.getSiblingFile ("state.json.tmp"), true));
+                break;
+        }
 
         DemoStoreProcess store ({ "--state", stateFile.getFullPathName() });
         ASSERT_TRUE (store.waitUntilListening());
         const auto stateLine = "[demo store] state: " + stateFile.getFullPathName();
         const auto said = [&] (const juce::String& end) { return store.getOutputLines().contains (stateLine + end); };
         const auto aside = stateFile.getSiblingFile ("state.json.unreadable");
-        ASSERT_TRUE (waitUntil ([&] { return store.getOutputLines().joinIntoString ("\n").contains (stateLine); }));
-        EXPECT_EQ (said (" does not parse; starting afresh (the file is kept as state.json.unreadable)"), ! row.parses)
+        ASSERT_TRUE (waitUntil ([&] { return store.getOutputLines().joinIntoString ("\n").contains (stateLine); }))
+            << store.getOutputLines().joinIntoString ("\n");
+        EXPECT_EQ (said (" does not parse; starting afresh (the file is kept as state.json.unreadable)"), row.outcome == Outcome::doesNotParse)
+            << store.getOutputLines().joinIntoString ("\n");
+        EXPECT_EQ (said (" is not a regular file; starting afresh (it is kept as state.json.unreadable)"), row.outcome == Outcome::notAFile)
             << store.getOutputLines().joinIntoString ("\n");
 
-        juce::MemoryBlock keptBytes;
-        EXPECT_EQ (aside.loadFileAsData (keptBytes), ! row.parses);
+        EXPECT_EQ (fileTypeOf (aside) != 0, row.outcome != Outcome::restored);
 
-        if (! row.parses)
+        if (row.outcome == Outcome::doesNotParse)
         {
+            juce::MemoryBlock keptBytes;
+            ASSERT_TRUE (aside.loadFileAsData (keptBytes));
             EXPECT_EQ (std::string (static_cast<const char*> (keptBytes.getData()), keptBytes.getSize()), row.bytes);
         }
 
-        // The demo account is there either way, and what it changes is written anew.
+        if (row.place == Place::fifo)
+        {
+            EXPECT_EQ (fileTypeOf (aside), (mode_t) S_IFIFO);
+        }
+
+        if (row.place == Place::linkAtState)
+        {
+            EXPECT_EQ (aside.getLinkedTarget(), elsewhere);
+        }
+
+        // The demo account is there either way, and what it changes is written anew, owner-only,
+        // in a file of its own and nowhere else.
         EXPECT_TRUE (signInToken (store, demoEmail, demoPassword).isNotEmpty());
+        EXPECT_EQ (fileTypeOf (stateFile), (mode_t) S_IFREG);
+        EXPECT_EQ (modeOf (stateFile), 0600u);
         EXPECT_TRUE (juce::JSON::parse (stateFile.loadFileAsString())["accounts"]["tokens"].size() == 1);
+        EXPECT_EQ (elsewhere.existsAsFile(), row.place == Place::linkAtState);
+
+        if (row.place == Place::linkAtState)
+        {
+            EXPECT_EQ (elsewhere.loadFileAsString().toStdString(), row.bytes);
+        }
     }
 }

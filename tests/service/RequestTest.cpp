@@ -393,11 +393,20 @@ TEST_F (RequestTest, RedirectsFollowTheLimitAndStayOnAllowedOrigins)
     server.on ("GET", "/hop", FakeReply::redirect ("/target"));
     server.on ("GET", "/away", FakeReply::redirect ("http://127.0.0.2:9/elsewhere"));
     server.on ("GET", "/loop", FakeReply::redirect ("/loop"));
+    server.on ("GET", "/onwards", FakeReply::redirect ("/target?u=http://127.0.0.2:9/elsewhere"));
 
     auto followed = make ("/hop");
     followed->addHeader ("Authorization", "Bearer secret");
     const auto arrived = run (followed);
     EXPECT_TRUE (arrived->getJson()["arrived"]);
+
+    // An address in the query does not make the location absolute.
+    auto relative = make ("/onwards");
+    relative->setResponseKind (Request::Text);
+    const auto onwards = run (relative);
+    EXPECT_EQ (200, onwards->getStatus());
+    EXPECT_EQ ("/target", server.requests().back().path);
+    EXPECT_EQ ("http://127.0.0.2:9/elsewhere", server.requests().back().queryValue ("u"));
 
     auto unfollowed = make ("/hop");
     unfollowed->setMaxRedirects (0);
