@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Checks what scripts/start.sh builds and starts, and that scripts/test.sh still builds everything.
-# CMake, ctest, the package check and the desktop's tools are stand-ins that note how they were
-# called; the client is a stand-in that reports its arguments and environment; the demo store is
-# the built one. Everything lives in a temporary folder.
+# Checks what scripts/start.sh installs, builds and starts, and that scripts/test.sh still builds
+# everything. CMake, ctest, dpkg-query, apt-get and the desktop's tools are stand-ins that note how
+# they were called; the client is a stand-in that reports its arguments and environment; the demo
+# store is the built one. Everything lives in a temporary folder.
 set -euo pipefail
 
 here="$1"            # the checkout
@@ -19,7 +19,24 @@ mkdir -p "$build_dir/bin" "$tools"
 for tool in cmake ctest; do
   printf '#!/bin/sh\necho "%s $*" >>"%s/calls"\n' "$tool" "$scratch" >"$tools/$tool"
 done
-printf '#!/bin/sh\nprintf "install ok installed"\n' >"$tools/dpkg-query"
+# Answers as dpkg-query -W -f='${db:Status-Status} ${Package}\n' does: every package is installed
+# but two, one known to dpkg (only its configuration files are left) and one it does not know.
+cat >"$tools/dpkg-query" <<TOOL
+#!/bin/sh
+echo "dpkg-query \$*" >>"$scratch/calls"
+status=0
+for p; do
+  case "\$p" in
+    -*) ;;
+    libarchive-tools) echo "config-files \$p" ;;
+    unzip) echo "dpkg-query: no packages found matching \$p" >&2; status=1 ;;
+    *) echo "installed \$p" ;;
+  esac
+done
+exit \$status
+TOOL
+printf '#!/bin/sh\necho "apt-get $*" >>"%s/calls"\n' "$scratch" >"$tools/apt-get"
+printf '#!/bin/sh\nexec "$@"\n' >"$tools/sudo"
 printf '#!/bin/sh\n' >"$tools/update-desktop-database"
 printf '#!/bin/sh\n' >"$tools/xdg-mime"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/client-args"\nenv >"%s/client-env"\n' "$scratch" "$scratch" >"$build_dir/bin/Zentrova"
@@ -32,6 +49,7 @@ run() {
       "$@" >"$scratch/output" 2>&1 || fail "$* failed: $(cat "$scratch/output")"
 }
 builds() { grep -c -- ' --build ' "$scratch/calls" || true; }
+count() { grep -c "^$1 " "$scratch/calls" || true; }
 
 # A demo run builds the client, its crash handler and the demo store, and no test or benchmark.
 link="zentrova://assets/kaleido-bloom-1001"
@@ -39,6 +57,10 @@ run bash "$here/scripts/start.sh" "$link"
 grep -qx "cmake --build $build_dir --target Zentrova ZentrovaCrashHandler ZentrovaDemoStore" "$scratch/calls" \
   || fail "a demo start built: $(grep -- ' --build ' "$scratch/calls")"
 [ "$(builds)" = 1 ] || fail "a demo start built more than once"
+# One query for every package, and only what is not installed is installed.
+[ "$(count dpkg-query)" = 1 ] || fail "the package check asked dpkg $(count dpkg-query) times"
+grep -qx 'apt-get install -y -qq --no-install-recommends libarchive-tools unzip' "$scratch/calls" \
+  || fail "the start installed: $(grep '^apt-get install' "$scratch/calls")"
 grep -q '^ZENTROVA_API_URL=http://127\.0\.0\.1:[0-9]*$' "$scratch/client-env" || fail "the client did not run against the demo store"
 [ "$(cat "$scratch/client-args")" = "$link" ] || fail "the client did not get the start's arguments"
 
