@@ -5,8 +5,8 @@
 # store is the built one. Everything lives in a temporary folder.
 set -euo pipefail
 
-here="$1"            # the checkout
-store_program="$2"   # the built ZentrovaDemoStore
+here="$(cd "$1" && pwd)"   # the checkout, as the scripts name it
+store_program="$2"         # the built ZentrovaDemoStore
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -16,9 +16,22 @@ build_dir="$scratch/build"
 tools="$scratch/tools"
 mkdir -p "$build_dir/bin" "$tools"
 
-for tool in cmake ctest; do
-  printf '#!/bin/sh\necho "%s $*" >>"%s/calls"\n' "$tool" "$scratch" >"$tools/$tool"
-done
+printf '#!/bin/sh\necho "ctest $*" >>"%s/calls"\n' "$scratch" >"$tools/ctest"
+# A configure (cmake -S SOURCE -B BUILD -G GENERATOR -DNAME=VALUE...) leaves what CMake's does: a
+# build.ninja, and a cache that holds the source, the generator and each setting.
+cat >"$tools/cmake" <<TOOL
+#!/bin/sh
+echo "cmake \$*" >>"$scratch/calls"
+[ "\$1" = -S ] || exit 0
+source="\$2" build="\$4" generator="\$6"
+shift 6
+touch "\$build/build.ninja"
+{
+  echo "CMAKE_HOME_DIRECTORY:INTERNAL=\$source"
+  echo "CMAKE_GENERATOR:INTERNAL=\$generator"
+  for setting; do setting="\${setting#-D}"; echo "\${setting%%=*}:UNINITIALIZED=\${setting#*=}"; done
+} >"\$build/CMakeCache.txt"
+TOOL
 # Answers as dpkg-query -W -f='${db:Status-Status} ${Package}\n' does: every package is installed
 # but two, one known to dpkg (only its configuration files are left) and one it does not know.
 cat >"$tools/dpkg-query" <<TOOL
@@ -50,6 +63,7 @@ run() {
 }
 builds() { grep -c -- ' --build ' "$scratch/calls" || true; }
 count() { grep -c "^$1 " "$scratch/calls" || true; }
+configures() { grep -c '^cmake -S ' "$scratch/calls" || true; }
 
 # A demo run builds the client, its crash handler and the demo store, and no test or benchmark.
 link="zentrova://assets/kaleido-bloom-1001"
@@ -57,6 +71,9 @@ run bash "$here/scripts/start.sh" "$link"
 grep -qx "cmake --build $build_dir --target Zentrova ZentrovaCrashHandler ZentrovaDemoStore" "$scratch/calls" \
   || fail "a demo start built: $(grep -- ' --build ' "$scratch/calls")"
 [ "$(builds)" = 1 ] || fail "a demo start built more than once"
+# The build folder lacked its configuration: it is configured as the scripts want it.
+grep -qx "cmake -S $here -B $build_dir -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache" \
+  "$scratch/calls" || fail "a start in an empty build folder configured: $(grep '^cmake -S ' "$scratch/calls")"
 # One query for every package, and only what is not installed is installed.
 [ "$(count dpkg-query)" = 1 ] || fail "the package check asked dpkg $(count dpkg-query) times"
 grep -qx 'apt-get install -y -qq --no-install-recommends libarchive-tools unzip' "$scratch/calls" \
@@ -70,10 +87,28 @@ run env ZENTROVA_API_URL=https://store.example bash "$here/scripts/start.sh"
 grep -qx "cmake --build $build_dir --target Zentrova ZentrovaCrashHandler" "$scratch/calls" \
   || fail "a start against another store built: $(grep -- ' --build ' "$scratch/calls")"
 grep -qx 'ZENTROVA_API_URL=https://store.example' "$scratch/client-env" || fail "the client did not run against the given store"
+[ "$(configures)" = 0 ] || fail "a start in a configured build folder configured again"
 
 # The test command still builds everything, then runs the tests.
 rm "$scratch/calls"
 run bash "$here/scripts/test.sh"
 grep -qx "cmake --build $build_dir" "$scratch/calls" || fail "the test command did not build everything"
 grep -q '^ctest ' "$scratch/calls" || fail "the test command ran no tests"
+[ "$(configures)" = 0 ] || fail "the test command configured a configured build folder again"
+
+# A build folder configured otherwise is configured again (another build type, no compiler cache,
+# another generator, another checkout's), and so is one whose configuration is gone.
+cache="$build_dir/CMakeCache.txt"
+for change in "CMAKE_BUILD_TYPE:STRING=Debug" "CMAKE_CXX_COMPILER_LAUNCHER:STRING=" \
+              "CMAKE_GENERATOR:INTERNAL=Unix Makefiles" "CMAKE_HOME_DIRECTORY:INTERNAL=$scratch" \
+              "no cache" "no build.ninja"; do
+  case "$change" in
+    "no cache") rm "$cache" ;;
+    "no build.ninja") rm "$build_dir/build.ninja" ;;
+    *) sed -i "s#^${change%%:*}:.*#$change#" "$cache" ;;
+  esac
+  rm "$scratch/calls"
+  run bash "$here/scripts/test.sh"
+  [ "$(configures)" = 1 ] || fail "the test command did not configure a build folder with $change"
+done
 echo "start script: ok"
