@@ -9,10 +9,11 @@ here="$(cd "$1" && pwd)"   # the checkout, as the scripts name it
 store_program="$2"         # the built ZentrovaDemoStore
 
 scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+build_dir="$scratch/build"
+source "$here/scripts/demo-store.sh"
+trap 'demo_stop_store; rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-build_dir="$scratch/build"
 tools="$scratch/tools"
 mkdir -p "$build_dir/bin" "$tools"
 
@@ -80,6 +81,24 @@ grep -qx 'apt-get install -y -qq --no-install-recommends libarchive-tools unzip'
   || fail "the start installed: $(grep '^apt-get install' "$scratch/calls")"
 grep -q '^ZENTROVA_API_URL=http://127\.0\.0\.1:[0-9]*$' "$scratch/client-env" || fail "the client did not run against the demo store"
 [ "$(cat "$scratch/client-args")" = "$link" ] || fail "the client did not get the start's arguments"
+
+# A link while a demo runs: its store keeps the profile's state, so the start's own store ends
+# without touching it, and the client (which hands the link to the running one) goes to that store.
+state_folder="$(dirname "$(demo_store_state)")"
+mkdir -p "$state_folder"
+echo '{"version": 1, "accounts": {"list": [], "tokens": []}, "orders": {"list": [], "next_id": 5001}}' >"$(demo_store_state)"
+demo_start_store >/dev/null
+stores_before="$(grep -c '^\[demo store\] port ' "$demo_store_log")"
+folder_before="$(ls -l --time-style=full-iso "$state_folder")"
+run bash "$here/scripts/start.sh" "$link"
+[ "$(cat "$scratch/client-args")" = "$link" ] || fail "the client did not get the link while a demo runs"
+grep -qx "ZENTROVA_API_URL=$demo_origin" "$scratch/client-env" || fail "the client did not go to the running demo store"
+[ "$(grep -c '^\[demo store\] port ' "$demo_store_log")" = "$stores_before" ] || fail "a second demo store served"
+grep -q "kept by another demo store at $demo_origin; ending without touching it$" "$demo_store_log" \
+  || fail "the start's own store did not say why it ended: $(tail -n 3 "$demo_store_log")"
+[ "$(ls -l --time-style=full-iso "$state_folder")" = "$folder_before" ] || fail "the demo store's folder changed"
+kill -0 "$demo_store_pid" || fail "the start stopped the running demo store"
+demo_stop_store
 
 # Against another store only the client and its crash handler are built.
 rm "$scratch/calls"
