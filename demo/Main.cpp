@@ -2,10 +2,12 @@
 // demo catalogue and one demo account, so the client can be tried without the real store.
 //   ZentrovaDemoStore [--port N] [--assets N] [--state FILE]
 // With --state, accounts, tokens, orders and ownership are kept in FILE from one run to the next;
-// without it they live for the run.
+// without it they live for the run. One store keeps a FILE at a time: a second one on the same FILE
+// ends with status 3 before it reads or writes it, its line naming the first one's origin.
 // Every line on stdout is the demo store's own, marked "[demo store] "; the first is
-// "[demo store] port N" with the bound port. (A debug build of the framework writes its banner to
-// stderr before it.)
+// "[demo store] port N" with the bound port, unless it ends at once, saying why. (A debug build of
+// the framework writes its banner to stderr before it.)
+#include "demo/DemoStateLock.h"
 #include "demo/DemoStore.h"
 
 #include <csignal>
@@ -15,6 +17,9 @@
 namespace
 {
 constexpr int maxGeneratedAssets = 100000;
+constexpr int failedExitCode = 1;
+constexpr int usageExitCode = 2;
+constexpr int stateKeptElsewhereExitCode = 3;
 
 struct Options
 {
@@ -52,6 +57,32 @@ Options parse (int argc, char** argv)
     return options;
 }
 
+/** Takes the state file's lock and tells later stores this one's origin; returns 0, or the exit code
+    of a store that must end without touching the file, having said why. */
+int keepStateToThisStore (DemoStateLock& lock, const juce::String& stateFile, const juce::String& origin)
+{
+    const auto result = lock.take();
+
+    if (result == DemoStateLock::Result::held)
+    {
+        const auto holder = lock.readHolderOrigin();
+        DemoStore::log ("state: " + stateFile + " is kept by another demo store"
+                        + (holder.isNotEmpty() ? " at " + holder : juce::String()) + "; ending without touching it");
+        return stateKeptElsewhereExitCode;
+    }
+
+    if (result == DemoStateLock::Result::failed)
+    {
+        DemoStore::log ("state: " + lock.getError() + "; ending without touching " + stateFile);
+        return failedExitCode;
+    }
+
+    if (! lock.announce (origin))
+        DemoStore::log ("state: the lock cannot say where this store serves; a later store will not name it");
+
+    return 0;
+}
+
 /** Waits on its own thread for Ctrl+C or a termination request, then stops the server. */
 std::thread stopOnSignal (DemoStore& store, sigset_t signals)
 {
@@ -72,7 +103,7 @@ int main (int argc, char** argv)
     if (! options.valid)
     {
         std::cerr << "usage: ZentrovaDemoStore [--port N] [--assets N] [--state FILE]\n";
-        return 2;
+        return usageExitCode;
     }
 
     // Blocked before any thread starts, so only the waiting thread ever receives them.
@@ -82,6 +113,12 @@ int main (int argc, char** argv)
     sigaddset (&signals, SIGTERM);
     pthread_sigmask (SIG_BLOCK, &signals, nullptr);
 
+    // Made before the store, so that it goes after it: released only once the last change is written.
+    std::unique_ptr<DemoStateLock> stateLock;
+
+    if (options.stateFile.isNotEmpty())
+        stateLock = std::make_unique<DemoStateLock> (juce::File (options.stateFile));
+
     DemoStore store (options.generatedAssets > 0 ? DemoCatalogue::makeGenerated (options.generatedAssets)
                                                  : DemoCatalogue::makeShowcase());
     const auto port = store.bind (options.port);
@@ -89,7 +126,15 @@ int main (int argc, char** argv)
     if (port < 0)
     {
         std::cerr << "demo store: cannot listen on 127.0.0.1:" << options.port << "\n";
-        return 1;
+        return failedExitCode;
+    }
+
+    if (stateLock != nullptr)
+    {
+        const auto exitCode = keepStateToThisStore (*stateLock, options.stateFile, store.getOrigin());
+
+        if (exitCode != 0)
+            return exitCode;
     }
 
     DemoStore::log (DemoStore::portLinePrefix + juce::String (port));
@@ -110,5 +155,5 @@ int main (int argc, char** argv)
 
     waiter.join();
     DemoStore::log ("stopped");
-    return served ? 0 : 1;
+    return served ? 0 : failedExitCode;
 }

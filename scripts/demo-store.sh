@@ -25,23 +25,35 @@ demo_store_state() {
 # Starts the demo store on a free port of 127.0.0.1 and waits until it answers. Its output is
 # appended to the log, so the log keeps earlier runs; the port is read from this run's part of it,
 # from the line the store marks as its own (a debug build of the framework writes a banner first).
+# One store keeps the profile's state at a time: while another one does (the client of an earlier
+# start runs against it), the new store ends at once, naming that one, and the client goes to it.
 demo_start_store() {
   local log_start
   log_start="$(stat -c %s "$demo_store_log" 2>/dev/null || echo 0)"
   "$build_dir/bin/ZentrovaDemoStore" --port 0 --state "$(demo_store_state)" >>"$demo_store_log" 2>&1 &
   demo_store_pid=$!
 
-  local port="" tries=0
-  until [ -n "$port" ]; do
-    if ! kill -0 "$demo_store_pid" 2>/dev/null || [ "$tries" -ge 300 ]; then
+  local lines port="" kept="" ended="" tries=0
+  while :; do
+    # Asked before its lines are read, so that the last line of a store that ended is never missed.
+    kill -0 "$demo_store_pid" 2>/dev/null || ended=1
+    lines="$(tail -c +"$((log_start + 1))" "$demo_store_log" 2>/dev/null || true)"
+    port="$(sed -n 's/^\[demo store\] port \([0-9]\+\)$/\1/p; T; q' <<<"$lines")"
+    kept="$(sed -n 's/^\[demo store\] state: .* is kept by another demo store at http:\/\/127\.0\.0\.1:\([0-9]\+\); [^;]*$/\1/p; T; q' <<<"$lines")"
+    [ -z "$port$kept" ] || break
+    if [ -n "$ended" ] || [ "$tries" -ge 300 ]; then
       echo "The demo store did not start; see $demo_store_log" >&2
       return 1
     fi
     sleep 0.1
     tries=$((tries + 1))
-    port="$(tail -c +"$((log_start + 1))" "$demo_store_log" 2>/dev/null \
-              | sed -n 's/^\[demo store\] port \([0-9]\+\)$/\1/p; T; q' || true)"
   done
+
+  if [ -n "$kept" ]; then
+    wait "$demo_store_pid" || true
+    demo_store_pid=""
+    port="$kept"
+  fi
 
   demo_origin="http://127.0.0.1:$port"
   exec 3<>"/dev/tcp/127.0.0.1/$port"
@@ -52,7 +64,11 @@ demo_start_store() {
     return 1
   fi
   exec 3<&-
-  echo "Demo store at $demo_origin (log: $demo_store_log)"
+  if [ -n "$kept" ]; then
+    echo "The demo store of this profile already runs at $demo_origin; the client goes to that one (log: $demo_store_log)"
+  else
+    echo "Demo store at $demo_origin (log: $demo_store_log)"
+  fi
 }
 
 demo_stop_store() {

@@ -20,9 +20,17 @@ packages=(
   libarchive-tools unzip
 )
 
+# One query for the whole list (one a package took about 8 s of every start). Packages dpkg does not
+# know are left out of its answer, with a complaint and status 1: what it does not list as installed
+# is missing.
+declare -A installed=()
+while read -r status name; do
+  if [ "$status" = installed ]; then installed["$name"]=1; fi
+done < <(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${packages[@]}" 2>/dev/null || true)
+
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
   sudo_cmd=""

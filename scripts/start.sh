@@ -4,7 +4,9 @@
 # user's own desktop (scripts/desktop-entry.sh), then starts the client.
 # - ZENTROVA_API_URL set: the client alone, in the user's own profile, against that store.
 # - Otherwise: the local demo store, and the client against it in the demo profile
-#   (HOME = build/demo-profile); closing the client (or Ctrl+C) stops the demo store.
+#   (HOME = build/demo-profile); closing the client (or Ctrl+C) stops the demo store. While a demo
+#   runs, no second store serves: the client goes to the running store and hands its arguments (a
+#   zentrova:// link) to the running client.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -75,6 +75,23 @@ bool DemoStoreProcess::waitUntilListening()
     return port > 0;
 }
 
+bool DemoStoreProcess::waitUntilEnded()
+{
+    if (! waitUntil ([this] { return ! process.isRunning(); }))
+        return false;
+
+    // The output ends with the program, so its last line is read once this returns.
+    if (reader.joinable())
+        reader.join();
+
+    return true;
+}
+
+int DemoStoreProcess::getExitCode()
+{
+    return (int) process.getExitCode();
+}
+
 juce::String DemoStoreProcess::getOrigin() const
 {
     return "http://127.0.0.1:" + juce::String (port);

@@ -23,6 +23,11 @@ public:
     /** Waits for the port line; false when the program ended or did not say its port. */
     bool waitUntilListening();
 
+    /** Waits until the program ends and every line it wrote is read; false when it still runs. */
+    bool waitUntilEnded();
+    /** The program's exit status, once it ended. */
+    int getExitCode();
+
     int getPort() const { return port; }
     /** "http://127.0.0.1:<port>" */
     juce::String getOrigin() const;

@@ -29,7 +29,11 @@
 #include <httplib.h>
 
 #include <cstdlib>
+#include <functional>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using zentrova::test::DemoStoreProcess;
 using zentrova::test::RecordingListener;
@@ -130,6 +134,29 @@ mode_t fileTypeOf (const juce::File& file)
     struct stat info {};
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
 }
+
+/** Every entry of a folder with its size, modification time and bytes: what a store that touches
+    nothing leaves as it was. */
+juce::StringArray snapshotOf (const juce::File& folder)
+{
+    juce::StringArray entries;
+
+    for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        entries.add (entry.getFileName() + " " + juce::String (entry.getSize()) + " "
+                     + juce::String (entry.getLastModificationTime().toMilliseconds()) + " " + entry.loadFileAsString());
+
+    entries.sort (false);
+    return entries;
+}
+
+/** The tokens a state file holds. */
+int tokensIn (const juce::File& stateFile)
+{
+    return juce::JSON::parse (stateFile.loadFileAsString())["accounts"]["tokens"].size();
+}
+
+constexpr int stateKeptElsewhereExitCode = 3;
+constexpr int failedExitCode = 1;
 
 class DemoStoreTest : public ::testing::Test
 {
@@ -979,5 +1006,104 @@ TEST (DemoStoreState, AStateThatCannotBeTakenStartsAfreshAndIsKeptAsideWithoutFo
         {
             EXPECT_EQ (elsewhere.loadFileAsString().toStdString(), row.bytes);
         }
+    }
+}
+
+TEST (DemoStoreState, ASecondStoreOnTheSameFileEndsBeforeTouchingItAndNamesTheFirst)
+{
+    const auto stateFile = zentrova::test::makeTempFolder ("shared").getChildFile ("demo-store").getChildFile ("state.json");
+    const juce::StringArray arguments { "--state", stateFile.getFullPathName() };
+    DemoStoreProcess first (arguments);
+    ASSERT_TRUE (first.waitUntilListening());
+    ASSERT_TRUE (signInToken (first, demoEmail, demoPassword).isNotEmpty());
+    ASSERT_EQ (tokensIn (stateFile), 1);
+    const auto before = snapshotOf (stateFile.getParentDirectory());
+
+    DemoStoreProcess second (arguments);
+    ASSERT_TRUE (second.waitUntilEnded()) << "a second store serves the same state";
+    EXPECT_EQ (second.getExitCode(), stateKeptElsewhereExitCode);
+    EXPECT_EQ (second.getOutputLines().joinIntoString ("\n"),
+               "[demo store] state: " + stateFile.getFullPathName() + " is kept by another demo store at "
+                   + first.getOrigin() + "; ending without touching it");
+    EXPECT_EQ (snapshotOf (stateFile.getParentDirectory()), before);
+
+    // The first store goes on keeping the file.
+    EXPECT_TRUE (signInToken (first, demoEmail, demoPassword).isNotEmpty());
+    EXPECT_EQ (tokensIn (stateFile), 2);
+}
+
+TEST (DemoStoreState, OnlyAStoresOwnOriginIsNamedAsTheHolderOfTheLock)
+{
+    struct Holder
+    {
+        const char* what;
+        std::string lockText;
+        const char* named;
+    };
+
+    const Holder cases[] = {
+        { "a store's origin", "http://127.0.0.1:4321", " at http://127.0.0.1:4321" },
+        { "nothing yet", "", "" },
+        { "another host", "http://example.com:4321", "" },
+        { "a path after the port", "http://127.0.0.1:4321/x", "" },
+        { "a second line", "http://127.0.0.1:4321\n[demo store] port 1", "" },
+        { "a port of six digits", "http://127.0.0.1:123456", "" },
+        { "not UTF-8", "http://127.0.0.1:\xff\xfe", "" },
+        { "too long to be an origin", "http://127.0.0.1:" + std::string (100, '1'), "" },
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.what);
+        const auto stateFile = zentrova::test::makeTempFolder ("held").getChildFile ("state.json");
+        const auto lockFile = stateFile.getSiblingFile ("state.json.lock");
+        const int held = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_EQ (::write (held, row.lockText.data(), row.lockText.size()), (ssize_t) row.lockText.size());
+        ASSERT_EQ (::flock (held, LOCK_EX | LOCK_NB), 0);
+
+        DemoStoreProcess store ({ "--state", stateFile.getFullPathName() });
+        EXPECT_TRUE (store.waitUntilEnded());
+        EXPECT_EQ (store.getExitCode(), stateKeptElsewhereExitCode);
+        EXPECT_EQ (store.getOutputLines().joinIntoString ("\n"), "[demo store] state: " + stateFile.getFullPathName()
+                                                                   + " is kept by another demo store" + row.named
+                                                                   + "; ending without touching it");
+        ::close (held);
+    }
+}
+
+TEST (DemoStoreState, ALockThatIsNoPlainFileEndsTheStoreWithoutWritingThroughIt)
+{
+    struct Placed
+    {
+        const char* what;
+        std::function<bool (const juce::File& lock, const juce::File& elsewhere)> place;
+    };
+
+    const Placed cases[] = {
+        { "a link to a file elsewhere", [] (const juce::File& lock, const juce::File& elsewhere)
+          { return elsewhere.replaceWithText ("theirs") && ::symlink (elsewhere.getFullPathName().toRawUTF8(), lock.getFullPathName().toRawUTF8()) == 0; } },
+        { "a link to nothing", [] (const juce::File& lock, const juce::File& elsewhere)
+          { return ::symlink (elsewhere.getFullPathName().toRawUTF8(), lock.getFullPathName().toRawUTF8()) == 0; } },
+        { "a pipe", [] (const juce::File& lock, const juce::File&) { return ::mkfifo (lock.getFullPathName().toRawUTF8(), 0600) == 0; } },
+        { "a folder", [] (const juce::File& lock, const juce::File&) { return lock.createDirectory().wasOk(); } },
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.what);
+        const auto folder = zentrova::test::makeTempFolder ("placed");
+        const auto stateFile = folder.getChildFile ("state.json");
+        const auto elsewhere = folder.getChildFile ("elsewhere");
+        ASSERT_TRUE (row.place (stateFile.getSiblingFile ("state.json.lock"), elsewhere));
+        const auto elsewhereBefore = elsewhere.existsAsFile() ? elsewhere.loadFileAsString() : juce::String();
+
+        DemoStoreProcess store ({ "--state", stateFile.getFullPathName() });
+        ASSERT_TRUE (store.waitUntilEnded());
+        EXPECT_EQ (store.getExitCode(), failedExitCode);
+        const auto said = store.getOutputLines().joinIntoString ("\n");
+        EXPECT_TRUE (said.startsWith ("[demo store] state: the state's lock ")) << said;
+        EXPECT_TRUE (said.endsWith ("; ending without touching " + stateFile.getFullPathName())) << said;
+        EXPECT_FALSE (stateFile.exists());
+        EXPECT_EQ (elsewhere.existsAsFile() ? elsewhere.loadFileAsString() : juce::String(), elsewhereBefore);
     }
 }
