@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/FakeServer.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -21,9 +22,9 @@ namespace zentrova::test
 class FramedRace
 {
 public:
-    /** The framed page's request arrives long before this on any machine; a broken page only
+    /** The framed page's request arrives within a page's wait on any machine; a broken page only
         makes the post's answer late. */
-    static constexpr std::chrono::seconds longestWait { 20 };
+    static constexpr std::chrono::milliseconds longestWait { webWaitMs };
 
     FramedRace (FakeServer& storeToUse, const std::string& pathToUse, const std::string& resultAddress)
         : store (storeToUse), path (pathToUse)

@@ -11,6 +11,11 @@ namespace zentrova::test
 /** Default time a test waits for an event before it gives up. */
 constexpr int defaultWaitMs = 10000;
 
+/** How long a test waits for a real web view's page: a new view starts the engine's own processes
+    first, which has taken over 30 s on a machine busy with other builds. Only a failing test waits
+    this long. */
+constexpr int webWaitMs = 120000;
+
 /** Pumps the JUCE message loop until the condition holds or the time-out passes.
     Returns whether the condition held. */
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs = defaultWaitMs);

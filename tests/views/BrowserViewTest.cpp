@@ -22,8 +22,8 @@ namespace
 using zentrova::test::FakeReply;
 using zentrova::test::FakeServer;
 using zentrova::test::waitUntil;
+using zentrova::test::webWaitMs;
 
-constexpr int webWaitMs = 30000;
 
 /** Every listener call as one line, in order. */
 class EventLog : public BrowserView::Listener

@@ -17,8 +17,8 @@ namespace
 {
 using zentrova::test::FakeReply;
 using zentrova::test::waitUntil;
+using zentrova::test::webWaitMs;
 
-constexpr int webWaitMs = 30000;
 constexpr const char* ordersPath = "/v1/user/orders";
 constexpr const char* orderPath = "/v1/user/orders/ord_7";
 constexpr const char* payPath = "/v1/user/orders/ord_7/pay";

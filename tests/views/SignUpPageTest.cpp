@@ -17,8 +17,8 @@ namespace
 {
 using zentrova::test::FakeReply;
 using zentrova::test::waitUntil;
+using zentrova::test::webWaitMs;
 
-constexpr int webWaitMs = 30000;
 constexpr const char* lookupPath = "/v1/users/email/new@example.com";
 constexpr const char* registerPath = "/inapp/register";
 

@@ -24,8 +24,8 @@ namespace
 using zentrova::test::FakeReply;
 using zentrova::test::FakeServer;
 using zentrova::test::waitUntil;
+using zentrova::test::webWaitMs;
 
-constexpr int webWaitMs = 30000;
 constexpr int viewsPerRun = 10;
 constexpr int viewsAtOnce = 8;
 
