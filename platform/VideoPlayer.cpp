@@ -13,6 +13,11 @@ constexpr int busPollMs = 20;
 
 /** The framework's ARGB images lie in memory as blue, green, red, alpha on this machine. */
 constexpr const char* frameCaps = "video/x-raw,format=BGRA";
+
+/** playbin's GST_PLAY_FLAG_DOWNLOAD, declared by no installed header: the video is kept as it
+    arrives in a temporary file of the user's cache folder, removed with the pipeline, so that a
+    seek back to its start reads it from there instead of fetching it again. */
+constexpr guint playbinDownloadFlag = 0x80;
 }
 
 /** The playbin and its frame sink; frames arrive on GStreamer's streaming thread. */
@@ -45,7 +50,10 @@ public:
         callbacks.new_sample = &Pipeline::newSample;
         gst_app_sink_set_callbacks (GST_APP_SINK (sink), &callbacks, this, nullptr);
 
-        g_object_set (playbin, "uri", uri.toRawUTF8(), "video-sink", sink, "audio-sink", silence, nullptr);
+        guint flags = 0;
+        g_object_get (playbin, "flags", &flags, nullptr);
+        g_object_set (playbin, "uri", uri.toRawUTF8(), "video-sink", sink, "audio-sink", silence,
+                      "flags", flags | playbinDownloadFlag, nullptr);
         bus = gst_element_get_bus (playbin);
     }
 
@@ -61,14 +69,30 @@ public:
 
     bool isValid() const { return playbin != nullptr; }
 
-    bool play() { return gst_element_set_state (playbin, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE; }
+    /** Plays, or holds the video at its first frame when paused. */
+    bool start (bool paused) { return gst_element_set_state (playbin, stateFor (paused)) != GST_STATE_CHANGE_FAILURE; }
 
-    /** Starts again from the beginning. A seek needs a source that serves byte ranges, which a
-        plain web server may not; going back through READY opens the address anew. */
-    void rewind()
+    void setPaused (bool paused) { gst_element_set_state (playbin, stateFor (paused)); }
+
+    /** True once the video library holds the video, not while it is still getting there. */
+    bool isHeld() const
     {
+        GstState current = GST_STATE_VOID_PENDING;
+        gst_element_get_state (playbin, &current, nullptr, 0);
+        return current == GST_STATE_PAUSED;
+    }
+
+    /** Starts again from the beginning of what was fetched. A reply without a length is not
+        kept for seeking: such a video is opened anew, going back through READY. */
+    void rewind (bool paused)
+    {
+        const auto flags = (GstSeekFlags) (GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT);
+
+        if (gst_element_seek_simple (playbin, GST_FORMAT_TIME, flags, 0))
+            return;
+
         gst_element_set_state (playbin, GST_STATE_READY);
-        gst_element_set_state (playbin, GST_STATE_PLAYING);
+        gst_element_set_state (playbin, stateFor (paused));
     }
 
     /** The next message that matters, or null. The caller unrefs it. */
@@ -84,6 +108,8 @@ public:
     }
 
 private:
+    static GstState stateFor (bool paused) { return paused ? GST_STATE_PAUSED : GST_STATE_PLAYING; }
+
     static GstFlowReturn newSample (GstAppSink* sink, gpointer self)
     {
         auto* sample = gst_app_sink_pull_sample (sink);
@@ -187,7 +213,7 @@ void VideoPlayer::open()
 {
     pipeline = std::make_unique<Pipeline> (*this, address.toString (true));
 
-    if (! pipeline->isValid() || ! pipeline->play())
+    if (! pipeline->isValid() || ! pipeline->start (paused))
     {
         fail ("The video could not be started");
         return;
@@ -229,6 +255,22 @@ void VideoPlayer::stop()
     repaint();
 }
 
+void VideoPlayer::setPaused (bool shouldBePaused)
+{
+    if (paused == shouldBePaused)
+        return;
+
+    paused = shouldBePaused;
+
+    if (pipeline != nullptr)
+        pipeline->setPaused (paused);
+}
+
+bool VideoPlayer::isPaused() const
+{
+    return paused && (pipeline == nullptr || pipeline->isHeld());
+}
+
 juce::Image VideoPlayer::getCurrentFrame() const
 {
     return frame;
@@ -268,7 +310,7 @@ void VideoPlayer::timerCallback()
         if (GST_MESSAGE_TYPE (message) == GST_MESSAGE_EOS)
         {
             ++loopsPlayed;
-            pipeline->rewind();
+            pipeline->rewind (paused);
             gst_message_unref (message);
             continue;
         }

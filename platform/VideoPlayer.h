@@ -7,10 +7,11 @@
 #include <memory>
 
 /** Plays a video from an http or https address into frames that it paints over its bounds, looping
-    at the end, without sound. GStreamer's playbin decodes on its own threads; frames and state
-    reach the component on the message thread. A video asked for while the video engine is still
-    starting waits for it and opens once it is ready. Deleting the component stops the video and
-    releases everything it held. */
+    at the end, without sound. The video is fetched once: loops play from what was fetched.
+    GStreamer's playbin decodes on its own threads; frames and state reach the component on the
+    message thread. A video asked for while the video engine is still starting waits for it and
+    opens once it is ready. Deleting the component stops the video and releases everything it
+    held. */
 class VideoPlayer : public juce::Component,
                     private juce::AsyncUpdater,
                     private juce::Timer,
@@ -36,6 +37,12 @@ public:
 
     /** Stops and releases the video; the component shows nothing afterwards. */
     void stop();
+
+    /** A paused player holds its video where it is and decodes nothing more until it plays on; a
+        video loaded while paused opens held at its start. Kept across loads. */
+    void setPaused (bool shouldBePaused);
+    /** Paused, and the video library holds the video, if one is open. */
+    bool isPaused() const;
 
     State getState() const { return state; }
     juce::String getError() const { return error; }
@@ -69,6 +76,7 @@ private:
     juce::String error;
     int framesShown = 0;
     int loopsPlayed = 0;
+    bool paused = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VideoPlayer)
 };

@@ -49,7 +49,6 @@ constexpr int creatorTop = 56;
 constexpr int creatorHeight = 20;
 constexpr int creatorGap = 4;
 constexpr int headerGap = 10;
-constexpr int minimumNameWidth = 120;
 
 juce::Font headingFont() { return Fonts::regular (headingFontHeight, headingKerning); }
 }
@@ -258,13 +257,14 @@ void DetailView::layOutHeader()
 
 void DetailView::layOutNameAndCreator (int right)
 {
-    // The name gives way first, down to a width that still reads, then the creator link; both are
-    // cut with an ellipsis and stay left of the heart at any width.
+    // The name is what the page is read for: the creator link gives way first, down to its own
+    // minimum, then the name; both are cut with an ellipsis and stay left of the heart at any width.
     const auto room = juce::jmax (0, right - titleLeft);
     const auto creatorWidth = creatorLink->getIdealWidth();
+    const auto creatorMinimum = juce::jmin (minimumCreatorWidth, creatorWidth);
     const auto nameWidth = titleWidth + titleLabel.getBorderSize().getLeftAndRight();
-    const auto nameRoom = juce::jmax (minimumNameWidth, room - creatorGap - creatorWidth);
-    titleLabel.setBounds (titleLeft, titleTop, juce::jmin (nameWidth, nameRoom, room), titleHeight);
+    const auto nameRoom = juce::jmax (0, room - creatorGap - creatorMinimum);
+    titleLabel.setBounds (titleLeft, titleTop, juce::jmin (nameWidth, nameRoom), titleHeight);
 
     const auto creatorX = titleLabel.getRight() + creatorGap;
     creatorLink->setBounds (creatorX, creatorTop, juce::jlimit (0, creatorWidth, right - creatorX), creatorHeight);

@@ -86,6 +86,9 @@ public:
     /** The narrowest page the main window leaves for it; its header holds the name, the creator
         link, the heart and the buttons side by side from this width up. */
     static constexpr int minimumWidth = 660;
+    /** The creator link gives way to the name down to this width ("by:" and the first letters of
+        the creator), then the name gives way too. */
+    static constexpr int minimumCreatorWidth = 90;
     static constexpr int sideMargin = 50;
     static constexpr int rightMargin = 100;
     static constexpr int sliderTop = 100;

@@ -3,6 +3,7 @@
 FrontPageVideoItem::FrontPageVideoItem (const juce::String& title, const juce::String& videoUrl, const juce::String& posterUrl,
                                         const juce::String& tag, VideoEngine& engine)
     : FrontPageItem (title, tag),
+      juce::ComponentMovementWatcher (this),
       player (engine)
 {
     poster.setBackgroundColour (juce::Colours::black);
@@ -14,7 +15,13 @@ FrontPageVideoItem::FrontPageVideoItem (const juce::String& title, const juce::S
     player.setInterceptsMouseClicks (false, false);
     player.onStateChange = [this] { showPosterUntilPlaying(); };
     addAndMakeVisible (player);
+    player.setPaused (! isShowing());
     player.load (juce::URL (videoUrl));
+}
+
+void FrontPageVideoItem::componentVisibilityChanged()
+{
+    player.setPaused (! isShowing());
 }
 
 void FrontPageVideoItem::showPosterUntilPlaying()

@@ -6,8 +6,11 @@
 
 /** A front-page tile playing a video over its whole area, in a loop. Until the first frame shows
     (while the video engine starts, or the video opens) the tile shows its poster picture; a video
-    that fails leaves the title band over the poster, or over black when there is none. */
-class FrontPageVideoItem : public FrontPageItem
+    that fails leaves the title band over the poster, or over black when there is none. The video
+    plays only while the tile shows on the screen: a tile whose page is left, hidden or never
+    shown pauses it. */
+class FrontPageVideoItem : public FrontPageItem,
+                           private juce::ComponentMovementWatcher
 {
 public:
     FrontPageVideoItem (const juce::String& title, const juce::String& videoUrl, const juce::String& posterUrl,
@@ -20,6 +23,10 @@ public:
 
 private:
     void showPosterUntilPlaying();
+
+    void componentVisibilityChanged() override;
+    void componentMovedOrResized (bool, bool) override {}
+    void componentPeerChanged() override {}
 
     WebImage poster;
     VideoPlayer player;

@@ -474,6 +474,9 @@ TEST_F (DetailViewTest, TheHeaderKeepsItsPartsApartAndEachTakesItsOwnClicksAtEve
         const char* id;
         const char* name;
         bool tryable;
+        const char* author = "Mira Volt";
+        /** Shown in full at every width, the narrowest page too. */
+        bool nameWhole = false;
     };
 
     struct Part
@@ -487,12 +490,17 @@ TEST_F (DetailViewTest, TheHeaderKeepsItsPartsApartAndEachTakesItsOwnClicksAtEve
     constexpr int widthStep = 20, widestPage = 1600, linkEndInset = 2;
     zentrova::test::ignoreXErrors();
 
+    constexpr auto shortName = "Prism Shift", longAuthor = "Demo Visuals Lab";
+    ASSERT_EQ (juce::String (shortName).length(), 11);
+    ASSERT_EQ (juce::String (longAuthor).length(), 16);
+
     for (const auto& c : { Case { "plain", "", false }, Case { "long", longName, false }, Case { "long-try", longName, true },
-                           Case { "tryable", "", true } })
+                           Case { "tryable", "", true }, Case { "short-try", shortName, true, longAuthor, true } })
     {
         AssetRecipe recipe { c.id };
         recipe.name = c.name;
         recipe.tryable = c.tryable;
+        recipe.author = c.author;
         auto& page = open (addAsset (recipe));
         ASSERT_EQ (page.getTryButton().getInnerButton().isVisible(), c.tryable) << c.id;
 
@@ -520,7 +528,20 @@ TEST_F (DetailViewTest, TheHeaderKeepsItsPartsApartAndEachTakesItsOwnClicksAtEve
                     EXPECT_FALSE (parts[i].component->getBounds().intersects (parts[j].component->getBounds()))
                         << c.id << " at " << width << ": " << parts[i].what << " and " << parts[j].what;
 
-            EXPECT_EQ (creator.getWidth(), creator.getIdealWidth()) << c.id << " at " << width << ": the name gives way first";
+            // The creator link gives way first, down to its own minimum, and only then the name.
+            const auto& name = page.getTitleLabel();
+            const auto nameCut = name.getWidth() - name.getBorderSize().getLeftAndRight()
+                                 < juce::roundToInt (std::ceil (name.getFont().getStringWidthFloat (name.getText())));
+            const auto creatorMinimum = juce::jmin (DetailView::minimumCreatorWidth, creator.getIdealWidth());
+            EXPECT_GE (creator.getWidth(), creatorMinimum) << c.id << " at " << width;
+            if (nameCut)
+            {
+                EXPECT_EQ (creator.getWidth(), creatorMinimum) << c.id << " at " << width << ": the name gives way last";
+            }
+            if (c.nameWhole)
+            {
+                EXPECT_FALSE (nameCut) << c.id << " at " << width << ": " << name.getWidth() << " beside a creator link of " << creator.getWidth();
+            }
 
             const auto wished = wishlist->contains (c.id);
             const auto before = wishlist->getFile().loadFileAsString();
@@ -535,7 +556,7 @@ TEST_F (DetailViewTest, TheHeaderKeepsItsPartsApartAndEachTakesItsOwnClicksAtEve
             {
                 shell.searches.clear();
                 zentrova::test::clickAt (shell, shell.getLocalPoint (&creator, juce::Point<int> (x, middle)));
-                EXPECT_EQ (shell.searches, juce::StringArray ("creator:Mira Volt")) << c.id << " at " << width << ", " << x
+                EXPECT_EQ (shell.searches, juce::StringArray ("creator:" + juce::String (c.author))) << c.id << " at " << width << ", " << x
                                                                                   << " into the creator link";
             }
         }

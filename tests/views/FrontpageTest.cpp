@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace
@@ -63,6 +65,8 @@ protected:
 
     void TearDown() override
     {
+        screen.removeAllChildren();
+        screen.removeFromDesktop();
         Tweener::setCurrent (nullptr);
         unsetenv ("ZENTROVA_API_URL");
         ServiceConfig::reloadFromEnvironment();
@@ -86,8 +90,42 @@ protected:
         return all;
     }
 
+    /** Puts a component in a window on the screen, where a video tile plays. */
+    void showOnScreen (juce::Component& component)
+    {
+        if (! screen.isOnDesktop())
+        {
+            zentrova::test::ignoreXErrors();
+            screen.setSize (screenWidth, screenHeight);
+            screen.addToDesktop (0);
+            screen.setVisible (true);
+        }
+
+        screen.addAndMakeVisible (component);
+    }
+
+    /** Serves the test video at videoPath, with its length or in chunks without one. */
+    void serveVideo (FakeReply::Transfer transfer = FakeReply::Transfer::fixedLength)
+    {
+        const auto video = zentrova::test::makeTestVideo();
+        ASSERT_GT (video.getSize(), 0u);
+        auto reply = FakeReply::text (std::string (static_cast<const char*> (video.getData()), video.getSize()), "video/x-msvideo");
+        reply.transfer = transfer;
+        server.on ("GET", videoPath, reply);
+    }
+
+    size_t videoRequests() const
+    {
+        const auto all = server.requests();
+        return (size_t) std::count_if (all.begin(), all.end(), [] (const auto& r) { return r.path == videoPath; });
+    }
+
+    static constexpr const char* videoPath = "/media/ball.avi";
+    static constexpr int screenWidth = 800, screenHeight = 600;
+
     Tweener tweener;
     FakeServer server;
+    juce::Component screen;
 };
 
 /** A video engine whose start waits until the test releases it: a tile made now asks for its video
@@ -211,6 +249,7 @@ TEST_F (FrontpageTest, VideoTilesPlayAndLoop)
     const auto refusedTile = "<item><type>video</type><title>Local</title><tag>x</tag><vid>file:///etc/passwd</vid></item>";
     auto page = load (document ({ videoTile, brokenTile, refusedTile }));
     ASSERT_EQ (page->getNumItems(), 3);
+    showOnScreen (*page);
 
     auto& videoItem = dynamic_cast<FrontPageVideoItem&> (*page->getItem (0));
     EXPECT_TRUE (waitUntil ([&] { return videoItem.getPoster().getImage().isValid(); })) << "a video tile's img is its poster";
@@ -254,6 +293,7 @@ TEST_F (FrontpageTest, AVideoTileShowsItsPosterUntilTheEngineIsReadyAndThenPlays
         auto tile = std::make_unique<FrontPageVideoItem> ("Ball", server.url() + "/media/ball.avi", server.url() + "/media/ball.png", "ball",
                                                           held.engine);
         tile->setSize (160, 120);
+        showOnScreen (*tile);
         auto& player = tile->getPlayer();
         const auto showsPoster = [&]
         {
@@ -284,6 +324,68 @@ TEST_F (FrontpageTest, AVideoTileShowsItsPosterUntilTheEngineIsReadyAndThenPlays
         }
 
         tile.reset();
+    }
+}
+
+TEST_F (FrontpageTest, AVideoTileFetchesItsVideoOnceAndRestsWhileItsPageIsNotShowing)
+{
+    /** How the shell takes a page off the screen and puts it back. */
+    struct Way
+    {
+        const char* what;
+        std::function<void (juce::Component& screen, juce::Component& page)> hide, show;
+    };
+
+    const Way left { "page left", [] (auto& screen, auto& page) { screen.removeChildComponent (&page); page.setVisible (false); },
+                     [] (auto& screen, auto& page) { page.setVisible (true); screen.addAndMakeVisible (page); } };
+    const Way hidden { "page hidden", [] (auto&, auto& page) { page.setVisible (false); },
+                       [] (auto&, auto& page) { page.setVisible (true); } };
+
+    const struct
+    {
+        const char* what;
+        FakeReply::Transfer transfer;
+        const Way& way;
+        /** A reply without a length cannot be seeked in: its video is fetched again on each loop. */
+        bool fetchedOnce;
+    } cases[] = { { "with a length", FakeReply::Transfer::fixedLength, left, true },
+                  { "with a length", FakeReply::Transfer::fixedLength, hidden, true },
+                  { "chunked", FakeReply::Transfer::chunked, left, false } };
+
+    constexpr int loopsToPlay = 3, videoWaitMs = 60000;
+
+    for (const auto& c : cases)
+    {
+        const auto label = juce::String (c.what) + ", " + c.way.what;
+        serveVideo (c.transfer);
+        auto page = load (document ({ "<item><type>video</type><title>Ball</title><tag>ball</tag><vid>" + server.url() + videoPath + "</vid></item>" }));
+        ASSERT_EQ (page->getNumItems(), 1);
+        auto& player = dynamic_cast<FrontPageVideoItem&> (*page->getItem (0)).getPlayer();
+        server.clearRequests();
+        showOnScreen (*page);
+
+        ASSERT_TRUE (waitUntil ([&] { return player.getLoopsPlayed() >= loopsToPlay; }, videoWaitMs)) << label << ": " << player.getError();
+        EXPECT_FALSE (player.isPaused()) << label;
+        if (c.fetchedOnce)
+        {
+            EXPECT_EQ (videoRequests(), 1u) << label << ": every loop plays from what was fetched";
+        }
+
+        c.way.hide (screen, *page);
+        ASSERT_TRUE (waitUntil ([&] { return player.isPaused(); }, videoWaitMs)) << label;
+        const auto loopsWhileHidden = player.getLoopsPlayed();
+        const auto framesWhileHidden = player.getFramesShown();
+
+        c.way.show (screen, *page);
+        EXPECT_FALSE (player.isPaused()) << label;
+        ASSERT_TRUE (waitUntil ([&] { return player.getLoopsPlayed() > loopsWhileHidden; }, videoWaitMs)) << label << ": plays on once shown";
+        EXPECT_GT (player.getFramesShown(), framesWhileHidden) << label;
+        if (c.fetchedOnce)
+        {
+            EXPECT_EQ (videoRequests(), 1u) << label << ": nothing fetched while hidden nor after";
+        }
+
+        page.reset();
     }
 }
 }
