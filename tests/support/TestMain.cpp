@@ -1,4 +1,5 @@
 #include "platform/WebViewHelper.h"
+#include "tests/support/FrameworkAssertionWatch.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,9 @@ int main (int argc, char** argv)
     const auto home = zentrova::test::makeTemporaryHome();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    auto assertions = std::make_unique<zentrova::test::FrameworkAssertionWatch>();
     const auto result = RUN_ALL_TESTS();
+    assertions.reset();
 
     // The standard library removes sockets too (a keyring test's silent bus, the desktop's
     // accessibility bus), which JUCE's folder walk does not see.
