@@ -181,6 +181,8 @@ TEST_F (ProgramTest, StartsSignedOutCountsItsLaunchesAndQuitsCleanlyOnTerm)
         EXPECT_EQ (run.readSetting ("launch_count"), juce::String (launch));
         EXPECT_EQ (countUseEvents (run, GoogleAnalyticsDestination::endOfUse), launch) << "once per run";
         EXPECT_EQ (countOf (run.readLog(), "Main window painted"), launch) << "said once per run";
+        // A debug build of the framework reports there, up to the process's very end.
+        EXPECT_FALSE (run.readErrorOutput().contains ("JUCE Assertion failure")) << run.readErrorOutput();
     }
 }
 
