@@ -1,4 +1,5 @@
 #include "platform/WebViewHelper.h"
+#include "service/RequestPool.h"
 #include "tests/support/FrameworkAssertionWatch.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -19,6 +20,8 @@ public:
     void TearDown() override
     {
         zentrova::test::pumpMessages();
+        // As the program's shutdown does: the workers end while the framework still runs.
+        RequestPool::releaseInstance();
         juce::DeletedAtShutdown::deleteAll();
         initialiser.reset();
     }
