@@ -8,6 +8,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/VideoEngine.h"
 #include "platform/WindowFront.h"
+#include "platform/XEventQueueWatch.h"
 #include "service/CrashReporting.h"
 #include "service/Endpoints.h"
 #include "service/Logging.h"
@@ -121,6 +122,9 @@ bool Application::moreThanOneInstanceAllowed()
 void Application::initialise (const juce::String& commandLine)
 {
     startReporting (commandLine);
+    // Before the first window: the events of its start and a click just after its first paint
+    // reach it without waiting for more input.
+    xEventQueueWatch = std::make_unique<XEventQueueWatch>();
     // The front page's video tile needs the video engine, whose first start can take seconds: it
     // starts on its worker now, so that the window never waits for it.
     VideoEngine::getInstance().start();

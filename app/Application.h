@@ -25,6 +25,7 @@ class MainWindow;
 class MainComponent;
 class OrderView;
 class QuitSignals;
+class XEventQueueWatch;
 
 /** The program's application object: builds every long-lived manager in a fixed order, shows the
     main window, serves deep links and second starts, carries the application commands, reacts to the
@@ -121,6 +122,8 @@ private:
     std::function<void()> quitLoop;
     std::unique_ptr<QuitSignals> quitSignals;
     bool quitting = false;
+    /** Outlives every window of the program. */
+    std::unique_ptr<XEventQueueWatch> xEventQueueWatch;
 
     juce::String pendingDeepLink;
     std::unique_ptr<MainWindow> mainWindow;

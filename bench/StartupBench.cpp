@@ -6,8 +6,8 @@
 // cache folder (XDG_CACHE_HOME), as a user's first start or any start after the system's GStreamer
 // plug-ins changed, whose video engine builds its plug-in registry; one with a cache folder whose
 // registry an earlier start built. The paint times are those of the program's own log lines, so the
-// log's periodic flush adds nothing. A start whose first click on "Browse" went unnoticed (the
-// program's first moments) is clicked again after a wait; its grid time holds that wait, so such
+// log's periodic flush adds nothing. A start whose first click on "Browse" went unnoticed, which
+// is a fault of the program, is clicked again after a wait; its grid time holds that wait, so such
 // starts are reported apart and their pairs left out of the figures. Run under xvfb-run -a; never
 // by CTest.
 
@@ -115,7 +115,7 @@ std::optional<Sample> measureStart (ProgramRun& run)
     const auto started = juce::Time::currentTimeMillis();
 
     // The user clicks "Browse" as soon as it can be seen, and again while the marker has not moved
-    // to it: a click in the program's first moments can go unnoticed.
+    // to it, so that a click that went unnoticed shows in the figures without ending the run.
     if (! run.start() || ! window.waitForWindow (run.getProcessId(), startWaitMs)
         || ! waitUntil ([&] { return window.getBounds().getWidth() >= mainWindowMinimumWidth
                                      && window.getPixel (browseItem) != juce::Colours::black; }, startWaitMs))

@@ -128,10 +128,13 @@ private:
             if (c != '"')
                 throw Failure { c == '\0' ? "Unexpected EOF in object declaration" : "Expected a property name in double-quotes" };
 
-            const juce::Identifier name (parseString ('"'));
+            // The framework's names are never empty: an empty one is refused before it becomes one.
+            const auto nameText = parseString ('"');
 
-            if (! name.isValid())
+            if (nameText.isEmpty())
                 throw Failure { "Invalid property name" };
+
+            const juce::Identifier name (nameText);
 
             skipBlanks();
 

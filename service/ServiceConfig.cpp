@@ -28,6 +28,10 @@ struct LoadedConfigs
 
 LoadedConfigs& loadedConfigs()
 {
+    // The framework counts its addresses in a static of its own, which reports those still alive
+    // when it goes. An address made first brings that count into being first, so that it goes
+    // last, after the configurations.
+    static const juce::URL countedFirst;
     static LoadedConfigs configs;
     return configs;
 }

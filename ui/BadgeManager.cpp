@@ -46,7 +46,9 @@ std::unique_ptr<Badge> BadgeManager::createBadge (const juce::String& tag) const
 
 void BadgeManager::addListener (Listener* listener)
 {
-    listeners.add (listener);
+    // The framework's list takes no null listener; none is added.
+    if (listener != nullptr)
+        listeners.add (listener);
 }
 
 void BadgeManager::removeListener (Listener* listener)

@@ -25,6 +25,16 @@ ShaderErrorChecker::~ShaderErrorChecker()
     cancelPendingUpdate();
 }
 
+void ShaderErrorChecker::newOpenGLContextCreated()
+{
+    // The compiler's complaints about the user's text are the answer this checker reports, not
+    // faults of the program: they stay out of the driver's debug output, whose errors a debug build
+    // of the framework takes for its own.
+    if (juce::gl::glDebugMessageControl != nullptr)
+        juce::gl::glDebugMessageControl (juce::gl::GL_DEBUG_SOURCE_SHADER_COMPILER, juce::gl::GL_DONT_CARE,
+                                         juce::gl::GL_DONT_CARE, 0, nullptr, juce::gl::GL_FALSE);
+}
+
 void ShaderErrorChecker::setCode (const juce::String& text)
 {
     cancelPendingUpdate();

@@ -21,7 +21,7 @@ public:
     /** Hands over the text to compile next; an outcome still to come for an earlier text is dropped. */
     void setCode (const juce::String& text);
 
-    void newOpenGLContextCreated() override {}
+    void newOpenGLContextCreated() override;
     void renderOpenGL() override;
     void openGLContextClosing() override {}
 

@@ -116,7 +116,10 @@ void SignInView::visibilityChanged()
     if (isVisible())
     {
         user->addListener (this);
-        passwordField.grabKeyboardFocus();
+
+        // Only a field on the screen can take the focus; the wizard may not be shown yet.
+        if (isShowing())
+            passwordField.grabKeyboardFocus();
     }
     else
     {

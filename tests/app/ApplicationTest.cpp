@@ -11,6 +11,7 @@
 #include "tests/catalogue/InstallTestSupport.h"
 #include "tests/support/FakeKeyring.h"
 #include "tests/support/FakePrompter.h"
+#include "tests/support/StandaloneApplication.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/StoreTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -116,6 +117,7 @@ protected:
         Application::Surroundings surroundings;
         surroundings.keyring = std::move (keyring);
         surroundings.quitLoop = [this] { ++quits; };
+        actAsStandaloneApplication();
         app = std::make_unique<Application> (std::move (surroundings));
         app->initialise (commandLine);
         plugins()->addListener (&answers);

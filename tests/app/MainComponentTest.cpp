@@ -3,6 +3,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/catalogue/InstallTestSupport.h"
 #include "tests/support/FakeKeyring.h"
+#include "tests/support/FocusWindow.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/StoreTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -368,6 +369,11 @@ TEST_F (MainComponentTest, AssetPagesKeepTheirBackHistoryAndEscapeWalksBackToThe
 TEST_F (MainComponentTest, EscapeClosesAPopupFirstAndKeysAreLeftAloneUnderTheCheckout)
 {
     auto& component = makeMainComponent();
+    // Keys come only to a window on the screen, where Ctrl+F can give the search box the focus.
+    zentrova::test::FocusWindow window;
+    window.setBounds (component.getLocalBounds());
+    window.addAndMakeVisible (component);
+    window.show();
     component.pluginSelected (asset ("a1"));
     auto* popup = PopupComponent::getInstance();
 

@@ -243,7 +243,11 @@ juce::String ProgramRun::readLog() const
 
 juce::String ProgramRun::readErrorOutput() const
 {
-    return errorOutput.loadFileAsString();
+    // A debug build of the framework writes its version on a line of its own before the program
+    // starts; what follows is the program's.
+    const auto text = errorOutput.loadFileAsString();
+    const auto banner = juce::SystemStats::getJUCEVersion() + "\n";
+    return text.startsWith (banner) ? text.substring (banner.length()) : text;
 }
 
 juce::String ProgramRun::readOutput() const

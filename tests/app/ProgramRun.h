@@ -53,7 +53,8 @@ public:
 
     juce::File getDataFolder() const;
     juce::String readLog() const;
-    /** What the last start wrote to its standard error. */
+    /** What the last start wrote to its standard error, less the banner of a debug build of the
+        framework. */
     juce::String readErrorOutput() const;
     /** What the last start wrote to its standard output. */
     juce::String readOutput() const;

@@ -181,6 +181,8 @@ TEST_F (ProgramTest, StartsSignedOutCountsItsLaunchesAndQuitsCleanlyOnTerm)
         EXPECT_EQ (run.readSetting ("launch_count"), juce::String (launch));
         EXPECT_EQ (countUseEvents (run, GoogleAnalyticsDestination::endOfUse), launch) << "once per run";
         EXPECT_EQ (countOf (run.readLog(), "Main window painted"), launch) << "said once per run";
+        // A debug build of the framework reports there, up to the process's very end.
+        EXPECT_FALSE (run.readErrorOutput().contains ("JUCE Assertion failure")) << run.readErrorOutput();
     }
 }
 
@@ -471,12 +473,33 @@ TEST_F (ProgramTest, HelpPrintsTheUsageWithoutADisplay)
 class WebViewChildTest : public ProgramTest
 {
 protected:
-    /** The centre of the video slide, the second thumbnail under the picture of an asset's page. */
-    static juce::Point<int> videoSlideCentre (int windowWidth)
+    /** On the ring of the play symbol of the video slide, the second thumbnail under the picture of
+        an asset's page: left of the symbol's dark triangle, which the ring's light colour surrounds. */
+    static juce::Point<int> videoSlidePlaySymbol (int windowWidth)
     {
+        constexpr int ringLeftOfCentre = 16;
         const auto slider = DetailView::getSliderBounds (windowWidth - Sidebar::width);
-        return { Sidebar::width + DetailView::sideMargin + slider.getX() + ImageSlider::thumbnailPitch + ImageSlider::thumbnailWidth / 2,
+        return { Sidebar::width + DetailView::sideMargin + slider.getX() + ImageSlider::thumbnailPitch
+                     + ImageSlider::thumbnailWidth / 2 - ringLeftOfCentre,
                  MainComponent::topBarHeight + slider.getBottom() - ImageSlider::thumbnailHeight / 2 };
+    }
+
+    /** Waits until the video slide is painted where a click on it lands: the asset's page is shown
+        and its slider laid out. The point to click, or nothing when it never showed. */
+    static std::optional<juce::Point<int>> waitForVideoSlide (const ProgramWindow& window)
+    {
+        // The ring of the dimmed slide shows at about 0.45, the page's dark surfaces below 0.1.
+        constexpr float ringBrightness = 0.3f;
+        juce::Point<int> playSymbol;
+
+        if (! waitUntil ([&]
+                         {
+                             playSymbol = videoSlidePlaySymbol (window.getBounds().getWidth());
+                             return window.getPixel (playSymbol).getBrightness() > ringBrightness;
+                         }, startWaitMs))
+            return std::nullopt;
+
+        return playSymbol;
     }
 
     static std::optional<ProgramRun::Child> findWebViewChild (const ProgramRun& run)
@@ -499,7 +522,9 @@ TEST_F (WebViewChildTest, TheWebViewsHelperIsTheProgramAgainAndTouchesNothingOfT
 
     ProgramWindow window;
     ASSERT_TRUE (window.waitForWindow (run.getProcessId(), startWaitMs));
-    window.click (videoSlideCentre (window.getBounds().getWidth()));
+    const auto videoSlide = waitForVideoSlide (window);
+    ASSERT_TRUE (videoSlide.has_value()) << "the asset's page never showed its video slide";
+    window.click (*videoSlide);
 
     std::optional<ProgramRun::Child> helper;
     ASSERT_TRUE (waitUntil ([&] { return (helper = findWebViewChild (run)).has_value(); }, startWaitMs))

@@ -158,6 +158,6 @@ void ProgramWindow::click (juce::Point<int> position)
     XTestFakeMotionEvent (display, DefaultScreen (display), onScreen.x, onScreen.y, CurrentTime);
     XTestFakeButtonEvent (display, Button1, True, CurrentTime);
     XTestFakeButtonEvent (display, Button1, False, CurrentTime);
-    XFlush (display);
+    XSync (display, False);
 }
 }

@@ -27,7 +27,8 @@ public:
     /** The window's size; empty when the program shows none. */
     juce::Rectangle<int> getBounds() const;
 
-    /** A left click at a point in the window's own coordinates. */
+    /** A left click at a point in the window's own coordinates; the X server has taken it, and
+        sent its events to the window's program, when this returns. */
     void click (juce::Point<int> position);
 
 private:

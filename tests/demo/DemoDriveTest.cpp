@@ -12,6 +12,7 @@
 #include "tests/demo/DemoStoreProcess.h"
 #include "tests/demo/ScreenClick.h"
 #include "tests/support/ScopedVariable.h"
+#include "tests/support/StandaloneApplication.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/BuyButton.h"
@@ -112,6 +113,7 @@ protected:
         variables.push_back (std::make_unique<ScopedVariable> ("XDG_RUNTIME_DIR", std::nullopt));
         ServiceConfig::reloadFromEnvironment();
 
+        zentrova::test::actAsStandaloneApplication();
         application = std::make_unique<Application>();
         application->initialise ({});
         ASSERT_NE (application->getMainComponent(), nullptr);

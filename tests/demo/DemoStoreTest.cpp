@@ -23,6 +23,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/Badge.h"
 #include "ui/BadgeManager.h"
+#include "ui/Fonts.h"
 #include "views/EditorView.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,8 @@ protected:
         plugins->removeListener (&catalogueEvents);
         AccessToken::set ({});
         zentrova::test::clearInstallState();
+        // Pages made here without the program's look-and-feel made the fonts holder it takes away.
+        Fonts::deleteInstance();
     }
 
     void signIn()

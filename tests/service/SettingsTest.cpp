@@ -92,7 +92,7 @@ TEST (Settings, FilesTheFrameworkCannotTakeAreSetAsideByteForByte)
         EXPECT_FALSE (file.exists()) << bytes;
         juce::MemoryBlock kept;
         ASSERT_TRUE (file.getSiblingFile ("Zentrova.unreadable").loadFileAsData (kept)) << bytes;
-        EXPECT_EQ (bytes, kept.toString().toStdString());
+        EXPECT_EQ (bytes, std::string (static_cast<const char*> (kept.getData()), kept.getSize()));
         EXPECT_NE (log.text().find ((file.getFullPathName() + " could not be read (").toStdString()), std::string::npos) << log.text();
     }
 

@@ -1,4 +1,6 @@
 #include "platform/WebViewHelper.h"
+#include "service/RequestPool.h"
+#include "tests/support/FrameworkAssertionWatch.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@ public:
     void TearDown() override
     {
         zentrova::test::pumpMessages();
+        // As the program's shutdown does: the workers end while the framework still runs.
+        RequestPool::releaseInstance();
         juce::DeletedAtShutdown::deleteAll();
         initialiser.reset();
     }
@@ -36,7 +40,9 @@ int main (int argc, char** argv)
     const auto home = zentrova::test::makeTemporaryHome();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    auto assertions = std::make_unique<zentrova::test::FrameworkAssertionWatch>();
     const auto result = RUN_ALL_TESTS();
+    assertions.reset();
 
     // The standard library removes sockets too (a keyring test's silent bus, the desktop's
     // accessibility bus), which JUCE's folder walk does not see.

@@ -20,11 +20,10 @@ using zentrova::test::waitUntil;
 class TryButtonTest : public zentrova::test::StoreTest
 {
 protected:
+    /** The overlay goes as it goes with the main window; none is left to the process's end. */
     void TearDown() override
     {
-        if (auto* popup = PopupComponent::getInstance())
-            popup->close();
-
+        PopupComponent::deleteInstance();
         StoreTest::TearDown();
     }
 

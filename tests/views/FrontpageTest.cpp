@@ -237,7 +237,6 @@ TEST_F (FrontpageTest, VideoTilesPlayAndLoop)
 {
     const auto video = zentrova::test::makeTestVideo();
     ASSERT_GT (video.getSize(), 0u);
-    server.on ("GET", "/media/ball.avi", FakeReply::text (video.toString().toStdString(), "video/x-msvideo"));
     server.on ("GET", "/media/ball.avi", [video] (const auto&) { return FakeReply::text (std::string (static_cast<const char*> (video.getData()), video.getSize()), "video/x-msvideo"); });
 
     const auto poster = zentrova::test::makePng (64, 48, juce::Colours::orange);

@@ -34,7 +34,6 @@ protected:
         {
             const auto path = "/shots/" + std::to_string (i) + ".png";
             const auto png = zentrova::test::makePng (320, 180, juce::Colour::fromHSV ((float) i / 8.0f, 0.7f, 0.9f, 1.0f));
-            server.on ("GET", path, FakeReply::text (png.toString().toStdString(), "image/png"));
             server.on ("GET", path, [png] (const auto&) { return FakeReply::text (std::string (static_cast<const char*> (png.getData()), png.getSize()), "image/png"); });
             urls.add (juce::String (server.url()) + path);
         }
