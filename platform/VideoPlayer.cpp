@@ -72,14 +72,22 @@ public:
     /** Plays, or holds the video at its first frame when paused. */
     bool start (bool paused) { return gst_element_set_state (playbin, stateFor (paused)) != GST_STATE_CHANGE_FAILURE; }
 
-    void setPaused (bool paused) { gst_element_set_state (playbin, stateFor (paused)); }
+    /** Plays or holds the video as asked, once the library has finished the change it is making:
+        a change asked for while it finishes another can be lost, which left a video held for good
+        when its tile was hidden and shown again while the video was on its way to playing. */
+    void settle (bool paused)
+    {
+        GstState current = GST_STATE_VOID_PENDING;
+
+        if (isSettled (current) && current != stateFor (paused))
+            gst_element_set_state (playbin, stateFor (paused));
+    }
 
     /** True once the video library holds the video, not while it is still getting there. */
     bool isHeld() const
     {
         GstState current = GST_STATE_VOID_PENDING;
-        gst_element_get_state (playbin, &current, nullptr, 0);
-        return current == GST_STATE_PAUSED;
+        return isSettled (current) && current == GST_STATE_PAUSED;
     }
 
     /** Starts again from the beginning of what was fetched. A reply without a length is not
@@ -109,6 +117,13 @@ public:
 
 private:
     static GstState stateFor (bool paused) { return paused ? GST_STATE_PAUSED : GST_STATE_PLAYING; }
+
+    /** No state change under way; gives the state the video is in. */
+    bool isSettled (GstState& current) const
+    {
+        const auto result = gst_element_get_state (playbin, &current, nullptr, 0);
+        return result == GST_STATE_CHANGE_SUCCESS || result == GST_STATE_CHANGE_NO_PREROLL;
+    }
 
     static GstFlowReturn newSample (GstAppSink* sink, gpointer self)
     {
@@ -263,7 +278,7 @@ void VideoPlayer::setPaused (bool shouldBePaused)
     paused = shouldBePaused;
 
     if (pipeline != nullptr)
-        pipeline->setPaused (paused);
+        pipeline->settle (paused);
 }
 
 bool VideoPlayer::isPaused() const
@@ -299,6 +314,14 @@ void VideoPlayer::handleAsyncUpdate()
 }
 
 void VideoPlayer::timerCallback()
+{
+    readBusMessages();
+
+    if (pipeline != nullptr)
+        pipeline->settle (paused);
+}
+
+void VideoPlayer::readBusMessages()
 {
     while (pipeline != nullptr)
     {

@@ -62,6 +62,7 @@ private:
 
     void handleAsyncUpdate() override;
     void timerCallback() override;
+    void readBusMessages();
     void videoEngineStarted (VideoEngine& started) override;
     void open();
     void stopWaiting();

@@ -357,10 +357,10 @@ TEST_F (FrontpageTest, AVideoTileFetchesItsVideoOnceAndRestsWhileItsPageIsNotSho
     {
         const auto label = juce::String (c.what) + ", " + c.way.what;
         serveVideo (c.transfer);
+        server.clearRequests();
         auto page = load (document ({ "<item><type>video</type><title>Ball</title><tag>ball</tag><vid>" + server.url() + videoPath + "</vid></item>" }));
         ASSERT_EQ (page->getNumItems(), 1);
         auto& player = dynamic_cast<FrontPageVideoItem&> (*page->getItem (0)).getPlayer();
-        server.clearRequests();
         showOnScreen (*page);
 
         ASSERT_TRUE (waitUntil ([&] { return player.getLoopsPlayed() >= loopsToPlay; }, videoWaitMs)) << label << ": " << player.getError();
@@ -377,7 +377,8 @@ TEST_F (FrontpageTest, AVideoTileFetchesItsVideoOnceAndRestsWhileItsPageIsNotSho
 
         c.way.show (screen, *page);
         EXPECT_FALSE (player.isPaused()) << label;
-        ASSERT_TRUE (waitUntil ([&] { return player.getLoopsPlayed() > loopsWhileHidden; }, videoWaitMs)) << label << ": plays on once shown";
+        ASSERT_TRUE (waitUntil ([&] { return player.getLoopsPlayed() > loopsWhileHidden; }, videoWaitMs)) << label << ": plays on once shown, "
+                                                                                                      << player.getFramesShown() << " frames";
         EXPECT_GT (player.getFramesShown(), framesWhileHidden) << label;
         if (c.fetchedOnce)
         {
