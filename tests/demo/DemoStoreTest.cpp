@@ -679,6 +679,10 @@ TEST_F (DemoStoreTest, EveryLogLineSaysDemoAndCarriesNoSecrets)
     EXPECT_TRUE (lines[1].contains ("DEMO"));
 }
 
+/** Two thousand assets made, sent and parsed: the sanitizer build on a machine busy with other
+    builds took over the default wait. */
+constexpr int largeCatalogueWaitMs = 60000;
+
 TEST (DemoStoreGenerated, ServesACatalogueOfTwoThousandForMeasurements)
 {
     DemoStoreProcess store ({ "--assets", "2000" });
@@ -690,7 +694,7 @@ TEST (DemoStoreGenerated, ServesACatalogueOfTwoThousandForMeasurements)
     CatalogueEvents events;
     plugins.addListener (&events);
     plugins.fetchPlugins();
-    ASSERT_TRUE (waitUntil ([&] { return events.loaded.size() == 1; }));
+    ASSERT_TRUE (waitUntil ([&] { return events.loaded.size() == 1; }, largeCatalogueWaitMs));
     EXPECT_EQ (events.loaded[0], "ok");
     EXPECT_EQ (plugins.getPlugins().size(), 2000);
     plugins.removeListener (&events);
