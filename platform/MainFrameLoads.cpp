@@ -1,27 +1,49 @@
 #include "platform/MainFrameLoads.h"
 
+void MainFrameLoads::Makers::note (const std::string& address, const std::string& maker)
+{
+    const auto noted = byAddress.find (address);
+
+    if (noted != byAddress.end())
+    {
+        if (noted->second != maker)
+            noted->second = unknownMaker;
+    }
+    else if (byAddress.size() < maxAddresses)
+    {
+        byAddress.emplace (address, maker);
+    }
+}
+
+std::optional<std::string> MainFrameLoads::Makers::find (const std::string& address) const
+{
+    const auto noted = byAddress.find (address);
+    return noted != byAddress.end() ? std::optional<std::string> (noted->second) : std::nullopt;
+}
+
 void MainFrameLoads::ownLoadRequested (const std::string& address)
 {
     ownLoad = address;
+    ownAddressTakenByPage = false;
 }
 
 // The mark stays until the view asks for another address: the engine may start the same load
-// twice, and a page that made a load in between has a referrer, or else the view's own address.
-bool MainFrameLoads::isOwnLoad (const std::string& address, const std::string& referrer) const
+// twice. A page can withhold its referrer, so only what it cannot hide tells its navigation apart:
+// a link, a form, a body.
+bool MainFrameLoads::isOwnLoad (const Request& request) const
 {
-    return referrer.empty() && ! ownLoad.empty() && address == ownLoad;
+    return ! request.madeByPage && request.referrer.empty() && ! ownLoad.empty() && request.address == ownLoad
+           && ! ownAddressTakenByPage;
 }
 
-void MainFrameLoads::navigationDecided (const std::string& address, const std::string& referrer)
+void MainFrameLoads::navigationDecided (const Request& navigation)
 {
-    if (decided.size() >= maxDecided)
-        decided.clear();
+    const bool own = isOwnLoad (navigation);
 
-    const std::string maker = isOwnLoad (address, referrer) ? ownMaker : referrer.empty() ? unknownMaker : referrer;
-    const auto [entry, added] = decided.emplace (address, maker);
+    if (! own && navigation.address == ownLoad)
+        ownAddressTakenByPage = true;
 
-    if (! added && entry->second != maker)
-        entry->second = unknownMaker;
+    decided.note (navigation.address, own ? ownMaker : navigation.referrer.empty() ? unknownMaker : navigation.referrer);
 }
 
 void MainFrameLoads::redirectDecided (const std::string& address)
@@ -29,40 +51,48 @@ void MainFrameLoads::redirectDecided (const std::string& address)
     load.redirectTarget = address;
 }
 
+// The main frame's navigation is decided before its load starts, so the load keeps what was decided
+// until then; what frames decide while it runs is noted beside it.
 void MainFrameLoads::loadStarted()
 {
     load = {};
+    load.decided = std::move (decided);
+    decided = {};
 }
 
-void MainFrameLoads::requestSent (const std::string& address, const std::string& referrer, bool redirected)
+void MainFrameLoads::requestSent (const Request& request, bool redirected)
 {
     if (redirected)
     {
-        load.requests.push_back (address);
+        load.requests.push_back (request.address);
         return;
     }
 
-    load.requests = { address };
-    load.errorPage = address == errorPageRequest;
-    load.maker = makerOfFirstRequest (address, referrer);
+    load.requests = { request.address };
+    load.errorPage = request.address == errorPageRequest;
+    load.maker = makerOfFirstRequest (request);
 }
 
-std::string MainFrameLoads::makerOfFirstRequest (const std::string& address, const std::string& referrer) const
+std::string MainFrameLoads::makerOfFirstRequest (const Request& request) const
 {
-    if (! referrer.empty())
-        return referrer;
+    if (! request.referrer.empty())
+        return request.referrer;
 
-    return isOwnLoad (address, referrer) ? ownMaker : unknownMaker;
+    return isOwnLoad (request) ? ownMaker : unknownMaker;
 }
 
 // Only a load that sent no request falls back on the decided navigations, whose frame is unknown.
 std::string MainFrameLoads::makerOfUnsentLoad (const std::string& address) const
 {
-    if (isOwnLoad (address, {}))
+    if (isOwnLoad ({ address, {}, false }))
         return ownMaker;
 
-    const auto noted = decided.find (address);
-    return noted != decided.end() ? noted->second : unknownMaker;
+    const auto before = load.decided.find (address), since = decided.find (address);
+
+    if (before.has_value() && since.has_value() && *before != *since)
+        return unknownMaker;
+
+    return before.value_or (since.value_or (unknownMaker));
 }
 
 MainFrameLoads::Pages MainFrameLoads::pagesThrough (const std::vector<std::string>& redirectedFrom) const
@@ -104,9 +134,18 @@ std::optional<MainFrameLoads::Pages> MainFrameLoads::failed (const std::string& 
 MainFrameLoads::Page MainFrameLoads::committed (const std::string& shownAddress)
 {
     if (load.errorPage)
-        load.page = Page { errorPageAddress.empty() ? shownAddress : errorPageAddress, true };
+    {
+        load.page = Page { errorPageAddress.empty() ? shownAddress : errorPageAddress, true, { unknownMaker } };
+    }
+    else if (load.requests.empty())
+    {
+        load.page = Page { shownAddress, false, { makerOfUnsentLoad (shownAddress) } };
+    }
     else
-        load.page = Page { load.requests.empty() ? shownAddress : load.requests.back(), false };
+    {
+        const std::vector<std::string> redirectedFrom (load.requests.begin(), load.requests.end() - 1);
+        load.page = Page { load.requests.back(), false, pagesThrough (redirectedFrom) };
+    }
 
     return *load.page;
 }

@@ -12,10 +12,13 @@
     page each load shows. It holds no engine object, so that any order of events can be tried.
 
     A load's maker is the referrer of its first request, which only the main frame's own request
-    carries; the view's own load is the one whose first request is the address the view asked for,
-    with no referrer. A load whose first request was never sent (the engine held it, or it failed
-    before) falls back on the navigations the engine decided since the load before: those may come
-    from any frame, so two different makers of one address make it unknown. */
+    carries. The view's own load is only the GET of the address the view asked for, with no
+    referrer: a request with a body is never the view's own, and once a page has navigated to that
+    address (a link, a form, or with a referrer) no load of it is, until the view asks again. A load
+    whose first request was never sent (the engine held it, or it failed before) falls back on the
+    navigations the engine decided since the load before it started: those may come from any frame,
+    so two different makers of one address make it unknown. Where nothing tells (a first request
+    never seen, an address not in a full list), the maker is unknown. */
 class MainFrameLoads
 {
 public:
@@ -30,25 +33,39 @@ public:
         redirected it from. */
     using Pages = std::vector<std::string>;
 
+    /** A navigation the engine decided, or a request it sent, as the engine tells it. */
+    struct Request
+    {
+        std::string address;
+        /** Empty when the page withheld it, or for a load no page made. */
+        std::string referrer;
+        /** A link, a form, or a request with a body: a page made it, whatever its referrer. */
+        bool madeByPage = false;
+    };
+
     /** What the main frame shows: a page's address, or the engine's own page about a failed load,
-        shown at the address that failed. */
+        shown at the address that failed; and the pages its load was made through, as for a held
+        address (the maker alone for the engine's page, which is nobody's). */
     struct Page
     {
         std::string address;
         bool errorPage = false;
+        Pages madeThrough;
 
-        bool operator== (const Page& other) const { return address == other.address && errorPage == other.errorPage; }
+        bool operator== (const Page& other) const
+        {
+            return address == other.address && errorPage == other.errorPage && madeThrough == other.madeThrough;
+        }
     };
 
     /** The view asked for this address, written as the engine writes it. */
     void ownLoadRequested (const std::string& address);
 
-    /** Whether a navigation to this address, with this referrer and no server redirect, is the view's
-        own load. */
-    bool isOwnLoad (const std::string& address, const std::string& referrer) const;
+    /** Whether a navigation or first request is the view's own load. */
+    bool isOwnLoad (const Request& request) const;
 
     /** The engine allowed a navigation of some frame that no server redirect made. */
-    void navigationDecided (const std::string& address, const std::string& referrer);
+    void navigationDecided (const Request& navigation);
 
     /** A server redirected the main frame's load to this address. */
     void redirectDecided (const std::string& address);
@@ -57,7 +74,7 @@ public:
     void loadStarted();
 
     /** The main frame's load sent a request: its first, or one a server redirected it to. */
-    void requestSent (const std::string& address, const std::string& referrer, bool redirected);
+    void requestSent (const Request& request, bool redirected);
 
     /** The engine held the main frame's load at the address it reached: returns that address and
         the pages the load was made through. */
@@ -77,27 +94,40 @@ public:
     std::optional<Page> finished() const;
 
 private:
+    /** Makers of decided navigations, by address. A full list takes no new address, so an address
+        it does not hold is unknown; an address it holds stays, and a second maker still makes it
+        unknown. */
+    class Makers
+    {
+    public:
+        void note (const std::string& address, const std::string& maker);
+        std::optional<std::string> find (const std::string& address) const;
+
+    private:
+        static constexpr size_t maxAddresses = 256;
+        std::map<std::string, std::string> byAddress;
+    };
+
     struct Load
     {
-        /** Makers of the navigations decided before the load started, by address. */
-        std::map<std::string, std::string> decided;
-        std::string maker;
+        /** Makers of the navigations decided before the load started. */
+        Makers decided;
+        std::string maker = unknownMaker;
         std::vector<std::string> requests;
         std::string redirectTarget;
         bool errorPage = false;
         std::optional<Page> page;
     };
 
-    std::string makerOfFirstRequest (const std::string& address, const std::string& referrer) const;
+    std::string makerOfFirstRequest (const Request& request) const;
     std::string makerOfUnsentLoad (const std::string& address) const;
     Pages pagesThrough (const std::vector<std::string>& redirectedFrom) const;
 
-    /** More decided navigations than this between two loads start the list afresh, which at worst
-        makes a maker unknown. */
-    static constexpr size_t maxDecided = 256;
-
     std::string ownLoad;
-    std::map<std::string, std::string> decided;
+    /** A page navigated to the view's own address since the view asked for it. */
+    bool ownAddressTakenByPage = false;
+    /** Makers of the navigations decided since the load started. */
+    Makers decided;
     std::string errorPageAddress;
     Load load;
 };

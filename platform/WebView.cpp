@@ -1,5 +1,6 @@
 #include "platform/WebView.h"
 
+#include "platform/MainFrameLoads.h"
 #include "platform/Utf8Text.h"
 #include "platform/WebViewHelper.h"
 #include "platform/WebViewProcess.h"
@@ -24,6 +25,21 @@ juce::StringArray pagesOf (const juce::String& lines)
 
     return pages;
 }
+
+/** A page report's second text: its errorPage line, then the pages its load was made through. A
+    report without them tells nothing of who made the page. */
+struct PageReport
+{
+    explicit PageReport (const juce::String& text)
+        : errorPage (text.upToFirstOccurrenceOf ("\n", false, false) == WebViewHelper::errorPage),
+          madeFrom (text.containsChar ('\n') ? pagesOf (text.fromFirstOccurrenceOf ("\n", false, false))
+                                              : juce::StringArray (MainFrameLoads::unknownMaker))
+    {
+    }
+
+    bool errorPage;
+    juce::StringArray madeFrom;
+};
 
 juce::String backgroundText (juce::Colour colour)
 {
@@ -81,8 +97,8 @@ void WebView::holdAddresses (const juce::StringArray& urlFilters)
 }
 
 void WebView::heldPageRequested (const juce::String&, const juce::StringArray&)      {}
-void WebView::pageCommitted (const juce::String&, bool)                             {}
-void WebView::pageFinishedLoading (const juce::String&, bool)                       {}
+void WebView::pageCommitted (const juce::String&, bool, const juce::StringArray&)       {}
+void WebView::pageFinishedLoading (const juce::String&, bool, const juce::StringArray&) {}
 bool WebView::pageLoadHadNetworkError (const juce::String&, const juce::StringArray&) { return true; }
 void WebView::newWindowAttemptingToLoad (const juce::String&) {}
 
@@ -116,9 +132,15 @@ void WebView::handleMessage (const WebViewChannel::Message& message)
     else if (message.kind == WebViewHelper::held)
         heldPageRequested (first, pagesOf (second));
     else if (message.kind == WebViewHelper::committed)
-        pageCommitted (first, second == WebViewHelper::errorPage);
+    {
+        const PageReport page (second);
+        pageCommitted (first, page.errorPage, page.madeFrom);
+    }
     else if (message.kind == WebViewHelper::finished)
-        pageFinishedLoading (first, second == WebViewHelper::errorPage);
+    {
+        const PageReport page (second);
+        pageFinishedLoading (first, page.errorPage, page.madeFrom);
+    }
     else if (message.kind == WebViewHelper::failed)
         reportError (first, pagesOf (second));
     else if (message.kind == WebViewHelper::newWindow)

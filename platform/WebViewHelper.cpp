@@ -54,6 +54,35 @@ std::string makerOf (WebKitURIRequest* request)
     return referrer != nullptr ? referrer : "";
 }
 
+/** Only a GET carries no body; an address that is no web address has no method at all. */
+bool isGet (WebKitURIRequest* request)
+{
+    const auto* method = webkit_uri_request_get_http_method (request);
+    return method == nullptr || g_ascii_strcasecmp (method, "GET") == 0;
+}
+
+/** The request as the record of loads takes it: a page made it when it carries a body. */
+MainFrameLoads::Request requestOf (WebKitURIRequest* request)
+{
+    const auto* uri = webkit_uri_request_get_uri (request);
+    return { uri != nullptr ? uri : "", makerOf (request), ! isGet (request) };
+}
+
+/** A link or a form: a page started the navigation, whatever referrer it let the engine send. */
+bool isStartedByPage (WebKitNavigationAction* action)
+{
+    switch (webkit_navigation_action_get_navigation_type (action))
+    {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+            return true;
+
+        default:
+            return false;
+    }
+}
+
 bool isWebScheme (const std::string& address)
 {
     const auto scheme = address.substr (0, address.find (':'));
@@ -212,6 +241,7 @@ private:
         g_signal_connect (view, "load-changed", G_CALLBACK (loadChanged), this);
         g_signal_connect (view, "load-failed", G_CALLBACK (loadFailed), this);
         g_signal_connect (view, "resource-load-started", G_CALLBACK (resourceLoadStarted), this);
+        g_signal_connect (view, "web-process-terminated", G_CALLBACK (webProcessTerminated), this);
     }
 
     /** A message too large to frame is dropped; only a peer that is gone ends the helper. */
@@ -435,13 +465,14 @@ private:
         refuses it. */
     bool decideNavigation (WebKitNavigationAction* action, const std::string& address)
     {
-        const auto maker = makerOf (webkit_navigation_action_get_request (action));
+        auto navigation = requestOf (webkit_navigation_action_get_request (action));
+        navigation.madeByPage = navigation.madeByPage || isStartedByPage (action);
         const bool redirect = webkit_navigation_action_is_redirect (action);
 
         // The web view's own address is made by the program itself, whatever its scheme.
-        if (! redirect && loads.isOwnLoad (address, maker))
+        if (! redirect && loads.isOwnLoad (navigation))
         {
-            loads.navigationDecided (address, maker);
+            loads.navigationDecided (navigation);
             return true;
         }
 
@@ -449,7 +480,7 @@ private:
             return false;
 
         if (! redirect)
-            loads.navigationDecided (address, maker);
+            loads.navigationDecided (navigation);
         else if (isMainFrameRedirect (address))
             loads.redirectDecided (address);
 
@@ -474,13 +505,21 @@ private:
     static void mainRequestSent (WebKitWebResource*, WebKitURIRequest* request, WebKitURIResponse* redirectedResponse, gpointer user)
     {
         auto& helper = *static_cast<Helper*> (user);
-        const auto* uri = webkit_uri_request_get_uri (request);
-        helper.loads.requestSent (uri != nullptr ? uri : "", makerOf (request), redirectedResponse != nullptr);
+        helper.loads.requestSent (requestOf (request), redirectedResponse != nullptr);
     }
 
+    /** Pages too long to report together are reported as made by nobody known, which counts for
+        nothing. */
     void tellPage (const char* kind, const MainFrameLoads::Page& page)
     {
-        tell (kind, reportableAddress (page.address.c_str()), page.errorPage ? WebViewHelper::errorPage : "");
+        const auto address = reportableAddress (page.address.c_str());
+        const auto flag = std::string (page.errorPage ? WebViewHelper::errorPage : "");
+        const WebViewChannel::Message message { kind, address, flag + addressSeparator + joined (page.madeThrough) };
+
+        if (WebViewChannel::fits (message))
+            tell (kind, address, message.second);
+        else
+            tell (kind, address, flag + addressSeparator + MainFrameLoads::unknownMaker);
     }
 
     static void loadChanged (WebKitWebView* webView, WebKitLoadEvent event, gpointer user)
@@ -530,6 +569,12 @@ private:
 
         helper.tell (WebViewHelper::failed, error != nullptr ? error->message : "unknown error", joined (*pages));
         return FALSE;
+    }
+
+    /** Whatever the page shown was, nothing of it is left: the view's own load has failed. */
+    static void webProcessTerminated (WebKitWebView*, WebKitWebProcessTerminationReason, gpointer user)
+    {
+        static_cast<Helper*> (user)->tell (WebViewHelper::failed, WebViewHelper::pageProcessEndedText);
     }
 
     WebViewChannel channel;

@@ -36,8 +36,9 @@ public:
         redirected it from. */
     static constexpr const char* held = "held";
     /** The main frame shows a new page, which may still be loading; `finished` follows once it
-        has. Both carry the page's address and, for the engine's own page about a failed load,
-        errorPage. */
+        has. Both carry the page's address and a line, errorPage for the engine's own page about a
+        failed load and empty otherwise, followed by the pages its load was made through, as for a
+        held address. */
     static constexpr const char* committed = "committed";
     static constexpr const char* finished = "finished";
     static constexpr const char* errorPage = "error page";
@@ -45,6 +46,9 @@ public:
         none when the helper itself failed. */
     static constexpr const char* failed = "failed";
     static constexpr const char* newWindow = "newWindow";
+
+    /** The failure reported when the engine's process that showed the page ended. */
+    static constexpr const char* pageProcessEndedText = "The page stopped: the web engine showing it ended.";
 
     /** A longer address is refused: a message carries two of them. */
     static constexpr size_t maxAddressBytes = 256 * 1024;

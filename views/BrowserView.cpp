@@ -40,6 +40,7 @@ void BrowserView::loadUrl (const juce::URL& newUrl)
 {
     url = newUrl;
     result.clear();
+    shownPageCounts = false;
     setState (loading);
     setVisible (true);
     browser->holdAddresses (resultPageFilters());
@@ -128,15 +129,15 @@ void BrowserView::handleHeldPage (const juce::String& urlText, const juce::Strin
         leaveFlowOpen();
 }
 
-void BrowserView::handlePageCommitted (const juce::String& urlText, bool errorPage)
+void BrowserView::handlePageCommitted (const juce::String& urlText, bool countsForTheFlow)
 {
-    errorPageShown = errorPage;
+    shownPageCounts = countsForTheFlow;
     listeners.call ([&urlText] (Listener& l) { l.pageShown (urlText); });
 }
 
-void BrowserView::handlePageFinished (const juce::String& urlText, bool errorPage)
+void BrowserView::handlePageFinished (const juce::String& urlText, bool countsForTheFlow)
 {
-    errorPageShown = errorPage;
+    shownPageCounts = countsForTheFlow;
 
     if (state != error)
         setState (loaded);

@@ -21,23 +21,31 @@
 // After server redirects, a result counts only when the request that started the chain was made
 // from a page that counts (or was the view's own load) and every address that redirected it counts.
 // Who made a load is told by the main frame's own first request (its referrer); a load that sent no
-// request, as one sent at once to a result, by the navigations the engine decided for its address,
-// which may come from any frame: two different makers make it unknown, and an unknown maker counts
-// for nothing. The view's own load is the address it asked for, as the engine writes it, however
-// often the engine starts it. Changed: makers were kept by address alone, written by every frame's
+// request, as one sent at once to a result, by the navigations the engine decided for its address
+// since the load before, which may come from any frame: two different makers make it unknown, and
+// an unknown maker counts for nothing. The view's own load is only the GET of the address it asked
+// for, as the engine writes it, with no referrer and started by no link or form; once a page has
+// navigated to that address, no load of it is the view's own until the view asks again. Where
+// nothing tells (a first request never seen, an address a full list of navigations could not take),
+// the maker is unknown. Changed: makers were kept by address alone, written by every frame's
 // navigations, so a framed store page could lend its maker to a foreign page's post; a chain of two
-// or more redirects was not reported at all; and the view's own address was read back from the
-// engine, which could still show an earlier load, so the view's own failed load went unreported.
+// or more redirects was not reported at all; the view's own address was read back from the engine,
+// which could still show an earlier load, so the view's own failed load went unreported; any request
+// of the own address without a referrer was the view's own, so a foreign page that withheld its
+// referrer could post there and end the flow; and a full list of navigations was emptied, which
+// could leave a later maker as an address's only one.
 // A failed main-frame load ends a flow with its error only by the same rule: the failure of a
-// navigation that a foreign page started leaves the flow open on the engine's error page.
-// No page, frame, redirect or failure leaves the user without a way out: whatever the view does not
-// take (a result page, a failure) is told to the listeners (flowLeftOpen), and the checkout shows
-// its Cancel bar until a page of the store is shown; the engine's own page about a failed load is
-// nobody's page (showsErrorPage), even at a store address. Pages are told when the main frame shows
-// them (pageShown) and again when they finished, each for the load it belongs to. Changed: only
-// finished pages were told, by the engine's current address, which could be the next load's; so a
-// foreign page that never finished hid the Cancel bar, and a failure a foreign page sent to the
-// store's address left the error page without it.
+// navigation that a foreign page started leaves the flow open on the engine's error page. The end
+// of the engine's process that shows the page is the view's own failure.
+// The way out of a flow is never shown only on recognising a bad page: each page the main frame
+// shows is told (pageShown, then pageFinished once it has loaded, each for the load it belongs to)
+// with whether it provably belongs to the flow (showsPageThatCounts): its load counts by the rule of
+// result pages, and so does its own address. Any other page (one a foreign page led to, whatever
+// its origin; the engine's page about a failed load; one whose maker is unknown), and whatever the
+// view does not take (flowLeftOpen), leaves the flow's way out shown: the checkout's Cancel bar, the
+// sign-up page's way back. Changed: the way out was hidden for any page at a store address, so a
+// foreign page could send the view to a store page that leads nowhere and leave the user without
+// it, and the sign-up page had none.
 // A page whose address is too long to report is still reported, by its origin alone.
 // Changed: such a page was not reported at all, so a foreign page could hide the Cancel bar.
 
@@ -125,17 +133,20 @@ public:
         (see handleInAppUrl), anything else leaves it open. */
     void handleHeldPage (const juce::String& urlText, const juce::String& madeFrom);
 
-    void handlePageCommitted (const juce::String& urlText, bool errorPage);
-    void handlePageFinished (const juce::String& urlText, bool errorPage);
+    /** The main frame shows a page; countsForTheFlow: its load counts as a result would (see
+        showsPageThatCounts). */
+    void handlePageCommitted (const juce::String& urlText, bool countsForTheFlow);
+    void handlePageFinished (const juce::String& urlText, bool countsForTheFlow);
     void handleNetworkError (const juce::String& errorText);
 
     /** A failed load that a page which does not count made: the engine shows its error page, and
         the flow stays open. */
     void leaveFailureToPage (const juce::String& errorText, const juce::String& madeFrom);
 
-    /** Whether the page shown is the engine's own page about a failed load, which is nobody's page
-        even where it shows the address of one. */
-    bool showsErrorPage() const { return errorPageShown; }
+    /** Whether the page shown provably belongs to the flow: its load was made by the view or by a
+        page that counts, every address on its way counts, and so does its own; never the engine's
+        own page about a failed load. False until the page the view was sent to is shown. */
+    bool showsPageThatCounts() const { return shownPageCounts; }
 
     /** The embedded browser opens no window itself: an address on the in-app pages host goes to
         the user's browser, and the listeners hear of every one. */
@@ -158,7 +169,7 @@ private:
     int state = hidden;
     juce::URL url;
     bool onlyPagesOrigin = false;
-    bool errorPageShown = false;
+    bool shownPageCounts = false;
     std::unique_ptr<ZentrovaWebBrowser> browser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserView)

@@ -180,28 +180,29 @@ void OrderView::linkOpened (const juce::String& url)
         SystemBrowser::get().open (juce::URL::createWithoutParsing (url));
 }
 
-// The bar shows as soon as a page outside the store does, also one that never finishes loading.
+// The bar shows as soon as a page that does not belong to the purchase does, also one that never
+// finishes loading.
 void OrderView::pageShown (const juce::String& url)
 {
-    setForeignPage (! showsStorePage (url));
+    setForeignPage (! showsPageOfThePurchase (url));
 }
 
 void OrderView::pageFinished (const juce::String& url)
 {
-    setForeignPage (! showsStorePage (url));
+    setForeignPage (! showsPageOfThePurchase (url));
 }
 
-// What the view shows then may be a page of the store that cannot end the purchase (its result
-// was not taken), or the error page of a store address that a foreign page sent it to: the bar
-// stays until a page of the store is shown.
+// What the view shows then may be a page that cannot end the purchase (its result was not taken),
+// or the error page of an address that a foreign page sent it to: the bar stays until a page of
+// the purchase is shown.
 void OrderView::flowLeftOpen()
 {
     setForeignPage (true);
 }
 
-bool OrderView::showsStorePage (const juce::String& url) const
+bool OrderView::showsPageOfThePurchase (const juce::String& url) const
 {
-    return ! isForeignPage (url) && (browser == nullptr || ! browser->showsErrorPage());
+    return browser != nullptr && browser->showsPageThatCounts() && ! isForeignPage (url);
 }
 
 bool OrderView::isForeignPage (const juce::String& url) const

@@ -55,9 +55,9 @@ public:
 
 private:
     void dropBrowser();
-    /** Whether the browser shows a page of the store: not a foreign one, nor the engine's page
-        about a failed load. */
-    bool showsStorePage (const juce::String& url) const;
+    /** Whether the browser shows a page that provably belongs to the purchase (see
+        BrowserView::showsPageThatCounts) and lies in the store. */
+    bool showsPageOfThePurchase (const juce::String& url) const;
 
     juce::TextButton cancelButton { "Cancel" };
     bool foreignPage = false;

@@ -8,12 +8,16 @@ namespace
 {
 constexpr const char* tokenKey = "token";
 constexpr const char* expiresInKey = "expires_in";
+constexpr int barHeight = 50;
+constexpr int backLeft = 10, backWidth = 80, backHeight = 30;
 }
 
 SignUpView::SignUpView (Wizard& owner, std::shared_ptr<User> signedInUser)
     : WizardPage (owner), user (std::move (signedInUser))
 {
     setName ("SignUpView");
+    backButton.onClick = [this] { back(); };
+    addChildComponent (backButton);
 }
 
 SignUpView::~SignUpView()
@@ -48,6 +52,7 @@ void SignUpView::visibilityChanged()
 
     // A new visit starts clean: the page listens again and no old failure covers it.
     errorPanel.reset();
+    showWayBack (false);
     browser->addListener (this);
 
     if (loadingOverlay == nullptr)
@@ -72,6 +77,33 @@ void SignUpView::endBrowsing()
 {
     browser->removeListener (this);
     browser->close();
+    showWayBack (false);
+}
+
+void SignUpView::pageShown (const juce::String&)
+{
+    showWayBack (! browser->showsPageThatCounts());
+}
+
+void SignUpView::pageFinished (const juce::String&)
+{
+    showWayBack (! browser->showsPageThatCounts());
+}
+
+// The page shown may be one that cannot end the registration: the way back stays until a page of
+// the registration is shown.
+void SignUpView::flowLeftOpen()
+{
+    showWayBack (true);
+}
+
+void SignUpView::showWayBack (bool show)
+{
+    if (show == backButton.isVisible())
+        return;
+
+    backButton.setVisible (show);
+    resized();
 }
 
 void SignUpView::browserStateChanged (int, int newState)
@@ -155,9 +187,18 @@ void SignUpView::showError (const juce::String& message)
     resized();
 }
 
+// The way back keeps a bar of its own, which neither the page nor the loading overlay covers.
 void SignUpView::resized()
 {
-    for (auto* child : std::initializer_list<juce::Component*> { errorPanel.get(), browser.get(), loadingOverlay.get() })
+    const auto bar = browser != nullptr && backButton.isVisible() ? juce::jmin (getHeight(), barHeight) : 0;
+    const auto below = getLocalBounds().withTrimmedTop (bar);
+
+    if (errorPanel != nullptr)
+        errorPanel->setBounds (getLocalBounds());
+
+    for (auto* child : std::initializer_list<juce::Component*> { browser.get(), loadingOverlay.get() })
         if (child != nullptr)
-            child->setBounds (getLocalBounds());
+            child->setBounds (below);
+
+    backButton.setBounds (backLeft, bar / 2 - backHeight / 2, backWidth, backHeight);
 }

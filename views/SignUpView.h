@@ -36,7 +36,14 @@ public:
     /** The address of the registration page, with the machine's values and the e-mail address. */
     juce::URL createPageUrl() const;
 
+    /** Shown above the browser while the page shown does not provably belong to the registration
+        (see BrowserView::showsPageThatCounts): it takes the wizard back to the e-mail page. */
+    juce::TextButton& getBackButton() { return backButton; }
+
     void browserStateChanged (int previousState, int newState) override;
+    void pageShown (const juce::String& url) override;
+    void pageFinished (const juce::String& url) override;
+    void flowLeftOpen() override;
     void loginStarted() override;
     void loginFinished (juce::String message, juce::String code) override;
 
@@ -48,7 +55,9 @@ private:
     void hideLoading();
     void endBrowsing();
     void signInWithResult();
+    void showWayBack (bool show);
 
+    juce::TextButton backButton { "back" };
     std::shared_ptr<User> user;
     std::unique_ptr<ErrorComponent> errorPanel;
     std::unique_ptr<BrowserView> browser;

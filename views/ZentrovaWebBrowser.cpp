@@ -30,14 +30,24 @@ void ZentrovaWebBrowser::heldPageRequested (const juce::String& url, const juce:
     view.handleHeldPage (url, foreign >= 0 ? madeFrom[foreign] : madeFrom[0].isEmpty() ? url : madeFrom[0]);
 }
 
-void ZentrovaWebBrowser::pageCommitted (const juce::String& url, bool errorPage)
+bool ZentrovaWebBrowser::countsForTheFlow (const juce::String& url, bool errorPage, const juce::StringArray& madeFrom) const
 {
-    view.handlePageCommitted (url, errorPage);
+    if (errorPage)
+        return false;
+
+    auto pages = madeFrom.isEmpty() ? juce::StringArray (juce::String()) : madeFrom;
+    pages.add (url);
+    return indexOfForeignPage (pages) < 0;
 }
 
-void ZentrovaWebBrowser::pageFinishedLoading (const juce::String& url, bool errorPage)
+void ZentrovaWebBrowser::pageCommitted (const juce::String& url, bool errorPage, const juce::StringArray& madeFrom)
 {
-    view.handlePageFinished (url, errorPage);
+    view.handlePageCommitted (url, countsForTheFlow (url, errorPage, madeFrom));
+}
+
+void ZentrovaWebBrowser::pageFinishedLoading (const juce::String& url, bool errorPage, const juce::StringArray& madeFrom)
+{
+    view.handlePageFinished (url, countsForTheFlow (url, errorPage, madeFrom));
 }
 
 // A failure ends the flow by the rule of result pages: a foreign page could otherwise end it with

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 using Pages = MainFrameLoads::Pages;
 using Page = MainFrameLoads::Page;
+using Request = MainFrameLoads::Request;
 
 constexpr const char* own = MainFrameLoads::ownMaker;
 constexpr const char* unknown = MainFrameLoads::unknownMaker;
@@ -15,11 +18,17 @@ const std::string foreign = "http://127.0.0.2:9000";
 const std::string storePage = store + "/card";
 const std::string result = store + "/inapp/done?jc=1";
 
-/** A load that the main frame started and whose first request went out. */
+/** A load that the main frame started and whose first request, a GET, went out. */
 void startLoad (MainFrameLoads& loads, const std::string& address, const std::string& referrer)
 {
     loads.loadStarted();
-    loads.requestSent (address, referrer, false);
+    loads.requestSent ({ address, referrer }, false);
+}
+
+/** A navigation that no link, form or body made. */
+void decide (MainFrameLoads& loads, const std::string& address, const std::string& referrer)
+{
+    loads.navigationDecided ({ address, referrer });
 }
 
 TEST (MainFrameLoadsTest, TheViewsOwnFailedLoadIsOwnWhateverTheEngineDidJustBefore)
@@ -28,7 +37,7 @@ TEST (MainFrameLoadsTest, TheViewsOwnFailedLoadIsOwnWhateverTheEngineDidJustBefo
     MainFrameLoads loads;
 
     // A store page made the address fail, and the engine starts its page about it.
-    loads.navigationDecided (failing, storePage);
+    decide (loads, failing, storePage);
     startLoad (loads, failing, storePage);
     EXPECT_EQ (loads.failed (failing), Pages { storePage });
 
@@ -38,10 +47,10 @@ TEST (MainFrameLoadsTest, TheViewsOwnFailedLoadIsOwnWhateverTheEngineDidJustBefo
     startLoad (loads, MainFrameLoads::errorPageRequest, {});
     EXPECT_EQ (loads.failed (MainFrameLoads::errorPageRequest), std::nullopt) << "the error page's own failure is nobody's";
     EXPECT_EQ (loads.finished(), std::nullopt);
-    loads.navigationDecided (store + "/page", {});
+    decide (loads, store + "/page", {});
     loads.ownLoadRequested (failing);
     startLoad (loads, store + "/page", {});
-    loads.navigationDecided (failing, {});
+    decide (loads, failing, {});
 
     // The engine may start the view's load twice; a request sent or not, it is the view's own.
     for (int start = 0; start < 2; ++start)
@@ -75,14 +84,14 @@ TEST (MainFrameLoadsTest, TheMainFramesFirstRequestTellsWhoMadeItsLoadAndEachRed
     for (const auto& c : cases)
     {
         MainFrameLoads loads;
-        loads.navigationDecided (form, c.firstReferrer);
+        decide (loads, form, c.firstReferrer);
 
         for (const auto& framed : c.framedMakers)
-            loads.navigationDecided (form, framed);
+            decide (loads, form, framed);
 
         startLoad (loads, form, c.firstReferrer);
         loads.redirectDecided (store + "/card/paid");
-        loads.requestSent (store + "/card/paid", c.firstReferrer, true);
+        loads.requestSent ({ store + "/card/paid", c.firstReferrer }, true);
         loads.redirectDecided (result);
 
         const auto [address, pages] = loads.held (store + "/card/paid");
@@ -93,7 +102,7 @@ TEST (MainFrameLoadsTest, TheMainFramesFirstRequestTellsWhoMadeItsLoadAndEachRed
     // A failure after a redirect is made through the addresses that redirected to it.
     MainFrameLoads loads;
     startLoad (loads, form, storePage);
-    loads.requestSent (store + "/card/paid", storePage, true);
+    loads.requestSent ({ store + "/card/paid", storePage }, true);
     EXPECT_EQ (loads.failed (store + "/card/paid"), (Pages { storePage, form }));
 }
 
@@ -120,7 +129,7 @@ TEST (MainFrameLoadsTest, ALoadThatSentNoRequestIsMadeByTheOneMakerOfItsAddress)
         MainFrameLoads loads;
 
         for (const auto& maker : c.makers)
-            loads.navigationDecided (result, maker);
+            decide (loads, result, maker);
 
         loads.loadStarted();
         EXPECT_EQ (loads.held (result), std::make_pair (result, Pages { c.maker })) << c.name;
@@ -129,29 +138,33 @@ TEST (MainFrameLoadsTest, ALoadThatSentNoRequestIsMadeByTheOneMakerOfItsAddress)
 
     MainFrameLoads loads;
     loads.ownLoadRequested (result);
-    loads.navigationDecided (result, {});
+    decide (loads, result, {});
     loads.loadStarted();
     EXPECT_EQ (loads.held (result), std::make_pair (result, Pages { own }));
 }
 
-TEST (MainFrameLoadsTest, EachPageIsReportedForTheLoadItBelongsTo)
+TEST (MainFrameLoadsTest, EachPageIsReportedForTheLoadItBelongsToWithThePagesItWasMadeThrough)
 {
     MainFrameLoads loads;
+    loads.ownLoadRequested (storePage);
 
     // The view's address is already the next load the view asked for: a load's page is its own.
     startLoad (loads, storePage, {});
-    loads.requestSent (storePage + "?step=2", {}, true);
-    EXPECT_EQ (loads.committed (store + "/next"), (Page { storePage + "?step=2", false }));
-    EXPECT_EQ (loads.finished(), (Page { storePage + "?step=2", false }));
+    loads.requestSent ({ storePage + "?step=2", {} }, true);
+    const Page redirected { storePage + "?step=2", false, { own, storePage } };
+    EXPECT_EQ (loads.committed (store + "/next"), redirected);
+    EXPECT_EQ (loads.finished(), redirected);
 
-    // A failed load shows no page; the engine's page about it shows at the failing address.
+    // A failed load shows no page; the engine's page about it shows at the failing address, made by
+    // nobody known.
     const auto failing = store + ":1/closed";
     startLoad (loads, failing, storePage);
     ASSERT_TRUE (loads.failed (failing).has_value());
     EXPECT_EQ (loads.finished(), std::nullopt);
     startLoad (loads, MainFrameLoads::errorPageRequest, {});
-    EXPECT_EQ (loads.committed (store + "/next"), (Page { failing, true }));
-    EXPECT_EQ (loads.finished(), (Page { failing, true }));
+    const Page errorPage { failing, true, { unknown } };
+    EXPECT_EQ (loads.committed (store + "/next"), errorPage);
+    EXPECT_EQ (loads.finished(), errorPage);
 
     // A held load shows no page either, and a page restored without a request is the view's.
     startLoad (loads, storePage, storePage);
@@ -159,6 +172,122 @@ TEST (MainFrameLoadsTest, EachPageIsReportedForTheLoadItBelongsTo)
     loads.held (storePage);
     EXPECT_EQ (loads.finished(), std::nullopt);
     loads.loadStarted();
-    EXPECT_EQ (loads.committed (storePage), (Page { storePage, false }));
+    EXPECT_EQ (loads.committed (storePage), (Page { storePage, false, { own } }));
+
+    // A page's load is made by that page.
+    startLoad (loads, foreign + "/pay", storePage);
+    EXPECT_EQ (loads.committed (store + "/next"), (Page { foreign + "/pay", false, { storePage } }));
+}
+
+TEST (MainFrameLoadsTest, TheViewsOwnLoadIsOnlyTheGetItAskedForThatNoPageStarted)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Request> decided;   // before the load, in any frame
+        Request firstRequest;
+        std::string maker;
+    };
+
+    const Case cases[] = {
+        { "the view's own load", { { storePage, {} } }, { storePage, {} }, own },
+        { "the view's load started twice", { { storePage, {} }, { storePage, {} } }, { storePage, {} }, own },
+        { "a post without a referrer", { { storePage, {}, true } }, { storePage, {}, true }, unknown },
+        { "a link without a referrer", { { storePage, {}, true } }, { storePage, {} }, unknown },
+        { "a page's navigation, then a script's without a referrer", { { storePage, foreign + "/" }, { storePage, {} } }, { storePage, {} }, unknown },
+        { "a framed link without a referrer before the view's load", { { storePage, {}, true }, { storePage, {} } }, { storePage, {} }, unknown },
+        { "another address without a referrer", { { store + "/other", {} } }, { store + "/other", {} }, unknown },
+    };
+
+    for (const auto& c : cases)
+    {
+        MainFrameLoads loads;
+        loads.ownLoadRequested (storePage);
+
+        for (const auto& navigation : c.decided)
+            loads.navigationDecided (navigation);
+
+        loads.loadStarted();
+        loads.requestSent (c.firstRequest, false);
+        EXPECT_EQ (loads.committed ({}).madeThrough, Pages { c.maker }) << c.name;
+
+        // Nor does the load count as the view's own when it sent no request.
+        loads.loadStarted();
+        EXPECT_EQ (loads.held (storePage).second, Pages { c.firstRequest.address == storePage ? c.maker : own }) << c.name;
+    }
+
+    // Asking again makes the address the view's own again.
+    MainFrameLoads loads;
+    loads.ownLoadRequested (storePage);
+    loads.navigationDecided ({ storePage, {}, true });
+    loads.ownLoadRequested (storePage);
+    decide (loads, storePage, {});
+    startLoad (loads, storePage, {});
+    EXPECT_EQ (loads.committed ({}).madeThrough, Pages { own });
+}
+
+TEST (MainFrameLoadsTest, WhereNothingTellsTheMakerItIsUnknown)
+{
+    // A load whose first request was never seen, only one a server redirected it to.
+    MainFrameLoads loads;
+    loads.ownLoadRequested (storePage);
+    loads.loadStarted();
+    loads.requestSent ({ store + "/card/paid", {} }, true);
+    loads.redirectDecided (result);
+    EXPECT_EQ (loads.held (store + "/card/paid"), std::make_pair (result, Pages { unknown, store + "/card/paid" }));
+    EXPECT_EQ (loads.committed ({}).madeThrough, Pages { unknown });
+
+    const auto frames = [] (MainFrameLoads& into, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            decide (into, store + "/frame-" + std::to_string (i), storePage);
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (MainFrameLoads&)> decideAll;
+        std::string maker;
+    };
+
+    const Case cases[] = {
+        { "a foreign main frame's navigation, many framed ones, then a framed store page's",
+          [&] (MainFrameLoads& l) { decide (l, result, foreign + "/"); frames (l, 281); decide (l, result, storePage); }, unknown },
+        { "a store page's navigation after a full list", [&] (MainFrameLoads& l) { frames (l, 300); decide (l, result, storePage); }, unknown },
+        { "a store page's navigation, then a full list", [&] (MainFrameLoads& l) { decide (l, result, storePage); frames (l, 300); }, storePage },
+    };
+
+    for (const auto& c : cases)
+    {
+        MainFrameLoads listed;
+        c.decideAll (listed);
+        listed.loadStarted();
+        EXPECT_EQ (listed.held (result).second, Pages { c.maker }) << c.name;
+    }
+}
+
+TEST (MainFrameLoadsTest, ALoadKnowsTheNavigationsDecidedSinceTheLoadBefore)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (MainFrameLoads&)> events;
+        std::string maker;
+    };
+
+    const Case cases[] = {
+        { "decided before the load", [] (MainFrameLoads& l) { decide (l, result, storePage); l.loadStarted(); }, storePage },
+        { "decided before an earlier load", [] (MainFrameLoads& l) { decide (l, result, storePage); l.loadStarted(); l.loadStarted(); }, unknown },
+        { "a second maker while the load runs",
+          [] (MainFrameLoads& l) { decide (l, result, foreign + "/"); l.loadStarted(); decide (l, result, storePage); }, unknown },
+        { "decided while the load runs", [] (MainFrameLoads& l) { l.loadStarted(); decide (l, result, storePage); }, storePage },
+    };
+
+    for (const auto& c : cases)
+    {
+        MainFrameLoads loads;
+        c.events (loads);
+        EXPECT_EQ (loads.held (result).second, Pages { c.maker }) << c.name;
+    }
 }
 }

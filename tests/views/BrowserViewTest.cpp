@@ -6,6 +6,7 @@
 #include "tests/support/FakeSystemBrowser.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/PageGate.h"
+#include "tests/support/ReplyGate.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
@@ -33,6 +34,8 @@ public:
     void browserClosed() override { lines.add ("closed"); }
     void linkOpened (const juce::String& url) override { lines.add ("link " + url); }
     void pageFinished (const juce::String& url) override { lines.add ("finished " + url); }
+    void pageShown (const juce::String& url) override { lines.add ("shown " + url); }
+    void flowLeftOpen() override { lines.add ("left open"); }
 
     bool contains (const juce::String& line) const { return lines.contains (line); }
     juce::String text() const { return lines.joinIntoString ("\n"); }
@@ -120,13 +123,14 @@ TEST_F (BrowserViewTest, OrdinaryPageGoesThroughLoadingToLoadedThenClosesOnce)
     view.loadUrl (juce::URL (target));
     EXPECT_TRUE (view.isVisible());
     ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + target); }, webWaitMs));
-    EXPECT_EQ (log.text(), lines ({ "state 0>1", "state 1>2", "finished " + target }));
+    EXPECT_EQ (log.text(), lines ({ "state 0>1", "shown " + target, "state 1>2", "finished " + target }));
     EXPECT_EQ (server.requests().back().rawQuery, "a=1&b=two");
+    EXPECT_TRUE (view.showsPageThatCounts());
 
     view.setState (BrowserView::loaded);
     view.close();
     view.close();
-    EXPECT_EQ (log.text(), lines ({ "state 0>1", "state 1>2", "finished " + target, "state 2>0", "closed" }));
+    EXPECT_EQ (log.text(), lines ({ "state 0>1", "shown " + target, "state 1>2", "finished " + target, "state 2>0", "closed" }));
     EXPECT_FALSE (view.isVisible());
 }
 
@@ -187,7 +191,7 @@ TEST_F (BrowserViewTest, PagesThatAreNoResultLoadAsUsual)
         log.lines.clear();
         view.loadUrl (juce::URL::createWithoutParsing (target));
         ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + target); }, webWaitMs)) << target;
-        EXPECT_EQ (log.text(), lines ({ "state 2>1", "state 1>2", "finished " + target }));
+        EXPECT_EQ (log.text(), lines ({ "state 2>1", "shown " + target, "state 1>2", "finished " + target }));
         EXPECT_EQ (view.getResult().size(), 0) << target;
     }
 
@@ -229,7 +233,8 @@ TEST_F (BrowserViewTest, NetworkErrorBecomesTheErrorAndStays)
     // A cancelled load is no failure: neither state nor result change.
     view.handleNetworkError ("Load request cancelled");
     EXPECT_EQ (view.getError(), error);
-    EXPECT_EQ (log.text(), lines ({ "state 0>1", "state 1>3", "finished " + target }));
+    EXPECT_EQ (log.text(), lines ({ "state 0>1", "state 1>3", "shown " + target, "finished " + target }));
+    EXPECT_FALSE (view.showsPageThatCounts()) << "the engine's page about the failure is nobody's";
 }
 
 TEST_F (BrowserViewTest, FailedLoadsEndTheFlowOnlyWhenTheViewOrAPageThatCountsMadeThem)
@@ -247,13 +252,15 @@ TEST_F (BrowserViewTest, FailedLoadsEndTheFlowOnlyWhenTheViewOrAPageThatCountsMa
         server.on ("GET", "/fail", FakeReply::text (script, "text/html"));
         server.on ("GET", "/via-foreign", FakeReply::text (page ("<script>location.href = '" + foreign.url() + "/fail';</script>"), "text/html"));
 
-        // Made by a foreign page: the engine shows its error page, and the flow goes on.
+        // Made by a foreign page: the engine shows its error page, and the flow goes on, left open.
         settle();
         log.lines.clear();
         view.loadUrl (juce::URL (at ("/via-foreign")));
         ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + address) || view.getState() == BrowserView::error; }, webWaitMs)) << address;
         EXPECT_EQ (view.getState(), BrowserView::loaded) << address;
         EXPECT_EQ (view.getError(), "") << address;
+        EXPECT_TRUE (log.contains ("left open")) << address << "\n" << log.text();
+        EXPECT_FALSE (view.showsPageThatCounts()) << address;
 
         // Made by a page of the store, or the view's own load: the failure ends the flow.
         for (const auto& load : { at ("/fail"), address })
@@ -264,6 +271,18 @@ TEST_F (BrowserViewTest, FailedLoadsEndTheFlowOnlyWhenTheViewOrAPageThatCountsMa
             EXPECT_NE (view.getError(), "") << load << " to " << address;
         }
     }
+}
+
+TEST_F (BrowserViewTest, TheViewsOwnFailedLoadEndsTheFlowWhileAnEarlierOneAwaitsItsAnswer)
+{
+    zentrova::test::ReplyGate answer;
+    server.on ("GET", "/withheld", answer.hold (FakeReply::text (page ("late page"), "text/html")));
+    view.loadUrl (juce::URL (at ("/withheld")));
+    ASSERT_TRUE (waitUntil ([&] { return answer.arrived.load(); }, webWaitMs));
+
+    view.loadUrl (juce::URL ("http://127.0.0.1:" + juce::String (zentrova::test::unusedLoopbackPort()) + "/page"));
+    EXPECT_TRUE (waitUntil ([&] { return view.getState() == BrowserView::error; }, webWaitMs)) << log.text();
+    answer.open();
 }
 
 TEST_F (BrowserViewTest, NewWindowsReachTheUserBrowserOnlyAsWebAddresses)
@@ -382,7 +401,7 @@ TEST_F (BrowserViewTest, AnAddressTooLongToReportIsRefusedAndTheHelperStays)
     ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + at ("/long")) || view.getState() == BrowserView::error; }, webWaitMs));
     gate.open();
     ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + after) || view.getState() == BrowserView::error; }, webWaitMs));
-    EXPECT_EQ (log.text(), lines ({ "state 0>1", "state 1>2", "finished " + at ("/long"), "finished " + after }));
+    EXPECT_EQ (log.text(), lines ({ "state 0>1", "shown " + at ("/long"), "state 1>2", "finished " + at ("/long"), "shown " + after, "finished " + after }));
     EXPECT_EQ (view.getError(), "");
 }
 
@@ -406,7 +425,7 @@ TEST_F (BrowserViewTest, OtherSchemesThanHttpAndHttpsAreRefusedWithoutEndingTheF
         ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + at (path)) || view.getState() == BrowserView::error; }, webWaitMs)) << targets[i];
         gate.open();
         ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + after) || view.getState() == BrowserView::error; }, webWaitMs)) << targets[i];
-        EXPECT_EQ (log.text(), lines ({ "state 2>1", "state 1>2", "finished " + at (path), "finished " + after })) << targets[i];
+        EXPECT_EQ (log.text(), lines ({ "state 2>1", "shown " + at (path), "state 1>2", "finished " + at (path), "shown " + after, "finished " + after })) << targets[i];
         EXPECT_EQ (view.getResult().size(), 0) << targets[i];
     }
 }

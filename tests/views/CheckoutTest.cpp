@@ -6,12 +6,17 @@
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/PageGate.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WebEngineProcesses.h"
 #include "tests/views/AccountTestSupport.h"
+#include "platform/WebViewHelper.h"
 #include "views/OrderView.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <iterator>
+#include <memory>
 
 namespace
 {
@@ -323,8 +328,22 @@ protected:
     }
 
     /** Starts a purchase on a card page with this body, waits until what the page does arrived
-        (or the purchase ended), then lets the store's own page complete the purchase. */
+        (or the purchase ended), then lets the store's own page complete the purchase. A row that
+        fails ends its purchase, so that the next row starts afresh. */
     void purchaseThrough (const char* name, const std::string& cardBody, const std::function<bool()>& arrived)
+    {
+        const auto ended = endings.messages.size();
+        tryPurchaseThrough (name, cardBody, arrived);
+        gate.open();
+
+        if (endings.messages.size() == ended)
+        {
+            view->cancelOrder();
+            ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; })) << name;
+        }
+    }
+
+    void tryPurchaseThrough (const char* name, const std::string& cardBody, const std::function<bool()>& arrived)
     {
         const auto path = "/card-" + juce::String (++cardPages).toStdString();
         server.on ("GET", path, html (cardBody));
@@ -336,6 +355,16 @@ protected:
         gate.open();
         ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << name;
         EXPECT_EQ (endings.messages[(int) ended], "") << name << ": the store's own page completed the purchase";
+    }
+
+    /** Cancels the purchase with the bar's button, which must show, and waits until it ended. */
+    void cancelWithTheBar (const std::string& name)
+    {
+        const auto ended = endings.messages.size();
+        ASSERT_TRUE (view->getCancelButton().isVisible()) << name;
+        click (view->getCancelButton());
+        ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << name;
+        EXPECT_EQ (endings.messages[(int) ended], OrderView::cancelledText) << name;
     }
 
     zentrova::test::LogCapture log;
@@ -359,6 +388,7 @@ TEST_F (CheckoutForgeryTest, ResultPagesFromForeignPagesOrFramesNeitherEndNorCan
     foreign.on ("GET", "/return", html (thenTheStoreFinishes() + "<a href=\"" + server.url() + "/card/return\">back</a><script>document.links[0].click();</script>"));
     foreign.on ("GET", "/bounce", FakeReply::redirect (forged, 302));
     foreign.on ("GET", "/bounce-through-store", FakeReply::redirect (server.url() + "/card/return", 302));
+    server.on ("GET", "/card/via-foreign", FakeReply::redirect (foreign.url() + "/bounce", 302));
     // The pay form posted while a store page that the foreign page frames navigates there too.
     const std::vector<std::pair<std::string, std::string>> card { { "card", "4242" } };
     const zentrova::test::FramedRace linkRace (server, "/card/confirm", forged), postRace (server, "/card/submit", forged);
@@ -383,6 +413,9 @@ TEST_F (CheckoutForgeryTest, ResultPagesFromForeignPagesOrFramesNeitherEndNorCan
     purchaseThrough ("the store's link to a foreign address that redirects through a store address to a result",
                      thenTheStoreFinishes() + "<a href=\"" + foreign.url() + "/bounce-through-store\">pay</a><script>document.links[0].click();</script>",
                      refusal (refusedBefore()));
+    purchaseThrough ("the store's link through a store address to a foreign address that redirects to a result",
+                     thenTheStoreFinishes() + "<a href=\"" + server.url() + "/card/via-foreign\">pay</a><script>document.links[0].click();</script>",
+                     refusal (refusedBefore()));
     purchaseThrough ("foreign post to the pay form while its framed store page links there", through ("/race-link"), refusal (refusedBefore()));
     purchaseThrough ("foreign post to the pay form while its framed store page posts there", through ("/race-post"), refusal (refusedBefore()));
 
@@ -392,35 +425,54 @@ TEST_F (CheckoutForgeryTest, ResultPagesFromForeignPagesOrFramesNeitherEndNorCan
     EXPECT_EQ (countRequests ("POST", "/inapp/payment"), 0u) << "a result page is never fetched";
     EXPECT_EQ (countRequests ("POST", "/card/pay"), 1u) << "the foreign form post was exercised";
     EXPECT_EQ (countRequests ("GET", "/card/return"), 2u) << "the foreign links were exercised";
+    EXPECT_EQ (countRequests ("GET", "/card/via-foreign"), 1u) << "the chain through a foreign address was exercised";
     EXPECT_EQ (countRequests ("GET", "/card/confirm"), 1u) << "the framed page's link was exercised";
     EXPECT_EQ (countRequests ("POST", "/card/confirm"), 1u) << "the foreign post beside the framed link was exercised";
     EXPECT_EQ (countRequests ("POST", "/card/submit"), 2u) << "the foreign post and the framed page's post were exercised";
 }
 
-/** The addresses of the pages that finished loading. */
-class FinishedPages : public BrowserView::Listener
+/** The addresses of the pages that the browser showed and that finished loading, and how often
+    it left the flow open. */
+class PageReports : public BrowserView::Listener
 {
 public:
+    void pageShown (const juce::String& url) override { shown.add (url); }
     void pageFinished (const juce::String& url) override { urls.add (url); }
-    juce::StringArray urls;
+    void flowLeftOpen() override { ++leftOpen; }
+
+    juce::StringArray shown, urls;
+    int leftOpen = 0;
 };
 
 TEST_F (CheckoutForgeryTest, LoadsThatAForeignPageMadeFailWithoutEndingThePurchaseUnderTheCancelBar)
 {
-    // Failures whose text the foreign page chose: a host name, a closed port, https to a plain port.
-    const std::string failing[] = { "http://payment-blocked.call-support-at-1-555-0100.invalid/card",
-                                    "http://127.0.0.2:" + std::to_string (zentrova::test::unusedLoopbackPort()) + "/card",
-                                    "https://127.0.0.2:" + std::to_string (foreign.port()) + "/card" };
+    // Failures whose text the foreign page chose: a host name, a closed port, https to a plain port,
+    // and a closed port that a store address redirects to.
+    const auto closedStorePort = "http://127.0.0.1:" + std::to_string (zentrova::test::unusedLoopbackPort()) + "/card";
+    server.on ("GET", "/card/to-closed", FakeReply::redirect (closedStorePort, 302));
 
-    for (const auto& address : failing)
+    struct Failure
     {
-        const auto index = std::to_string (&address - failing);
-        foreign.on ("GET", "/fail-" + index, html ("<script>location.href = '" + address + "';</script>"));
+        std::string sentTo, address;
+    };
+
+    const Failure failing[] = {
+        { "http://payment-blocked.call-support-at-1-555-0100.invalid/card", "http://payment-blocked.call-support-at-1-555-0100.invalid/card" },
+        { "http://127.0.0.2:" + std::to_string (zentrova::test::unusedLoopbackPort()) + "/card", "" },
+        { "https://127.0.0.2:" + std::to_string (foreign.port()) + "/card", "" },
+        { server.url() + "/card/to-closed", closedStorePort },
+    };
+
+    for (const auto& failure : failing)
+    {
+        const auto& address = failure.address.empty() ? failure.sentTo : failure.address;
+        const auto index = std::to_string (&failure - failing);
+        foreign.on ("GET", "/fail-" + index, html ("<script>location.href = '" + failure.sentTo + "';</script>"));
         server.on ("GET", "/card-fail-" + index, html ("<script>location.href = '" + foreign.url() + "/fail-" + index + "';</script>"));
         const auto ended = endings.messages.size();
         startPurchase ("/card-fail-" + index);
         ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr; }, webWaitMs)) << address;
-        FinishedPages finished;
+        PageReports finished;
         view->getBrowser()->addListener (&finished);
 
         // The engine's error page for the failed address follows the report of the failure.
@@ -429,14 +481,11 @@ TEST_F (CheckoutForgeryTest, LoadsThatAForeignPageMadeFailWithoutEndingThePurcha
         EXPECT_EQ (endings.messages.size(), ended) << address << ": the failure ended the purchase";
         EXPECT_EQ (endings.failures.size(), 0) << address << ": " << endings.failures.joinIntoString ("\n");
         EXPECT_EQ (view->getErrorPanel(), nullptr) << address;
-        ASSERT_TRUE (view->getCancelButton().isVisible()) << address;
-
-        click (view->getCancelButton());
-        ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << address;
-        EXPECT_EQ (endings.messages[(int) ended], OrderView::cancelledText) << address;
+        EXPECT_GT (finished.leftOpen, 0) << address;
+        cancelWithTheBar (address);
     }
 
-    EXPECT_EQ (logged ("Failed load made from"), 3);
+    EXPECT_EQ (logged ("Failed load made from"), 4);
 }
 
 TEST_F (CheckoutForgeryTest, AForeignPageWhoseAddressIsTooLongToReportStillShowsTheCancelBar)
@@ -503,7 +552,7 @@ TEST_F (CheckoutForgeryTest, WhatCannotEndThePurchaseShowsTheCancelBar)
         server.on ("GET", path, c.cardPage);
         const auto ended = endings.messages.size();
         const auto refusedBefore = logged (refusedText), leftBefore = logged ("Failed load made from");
-        FinishedPages finished;
+        PageReports finished;
         const auto arrived = [&]
         {
             switch (c.arrival)
@@ -532,6 +581,133 @@ TEST_F (CheckoutForgeryTest, WhatCannotEndThePurchaseShowsTheCancelBar)
 
     EXPECT_EQ (countRequests ("GET", "/inapp/payment"), 0u) << "a result page is never fetched";
     foreign.releaseStalls();
+}
+
+TEST_F (CheckoutForgeryTest, StorePagesThatAForeignPageLedToKeepTheCancelBar)
+{
+    // Store addresses that lead nowhere: none may hide the bar, as a foreign page sent the view there.
+    auto brokenOff = FakeReply::text (std::string (4096, 'x'), "text/html");
+    brokenOff.stopAfter = 1024;
+    const zentrova::test::FakeServer::Handler answers[] = {
+        [] (const auto&) { return html ("Result"); },
+        [] (const auto&) { return FakeReply::text (std::string ("\x89PNG\r\n\x1a\n", 8), "image/png"); },
+        [] (const auto&) { return FakeReply::text ("Not found", "text/plain", 404); },
+        [] (const auto&) { return FakeReply::json (R"({"status": "ok"})"); },
+        [brokenOff] (const auto&) { return brokenOff; },
+    };
+    const std::string paths[] = { "/inapp/result", "/media/picture.png", "/missing", "/v1/status.json", "/card/broken" };
+
+    for (size_t i = 0; i < std::size (paths); ++i)
+    {
+        const auto name = paths[i];
+        server.on ("GET", paths[i], answers[i]);
+        foreign.on ("GET", "/lead" + paths[i], html ("<script>location.href = '" + server.url() + paths[i] + "';</script>"));
+        const auto card = "/card-" + juce::String (++cardPages).toStdString();
+        server.on ("GET", card, html ("<script>location.href = '" + foreign.url() + "/lead" + paths[i] + "';</script>"));
+        const auto ended = endings.messages.size();
+        startPurchase (card);
+        ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr; }, webWaitMs)) << name;
+        PageReports reports;
+        view->getBrowser()->addListener (&reports);
+        const auto target = juce::String (server.url() + paths[i]);
+        ASSERT_TRUE (waitUntil ([&] { return reports.shown.contains (target) || reports.leftOpen > 0 || endings.messages.size() > ended; }, webWaitMs)) << name;
+        view->getBrowser()->removeListener (&reports);
+        EXPECT_EQ (endings.messages.size(), ended) << name << ": the purchase ended";
+        EXPECT_EQ (endings.failures.size(), 0) << name << ": " << endings.failures.joinIntoString ("\n");
+        cancelWithTheBar (name);
+    }
+
+    // The provider's own return to a store page that goes on to the result still ends the purchase.
+    foreign.on ("GET", "/provider-return", html ("<script>location.href = '" + server.url() + "/card-finish';</script>"));
+    server.on ("GET", "/card-provider", html ("<script>location.href = '" + foreign.url() + "/provider-return';</script>"));
+    const auto ended = endings.messages.size();
+    startPurchase ("/card-provider");
+    ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs));
+    EXPECT_EQ (endings.messages[(int) ended], "");
+}
+
+TEST_F (CheckoutForgeryTest, AForeignPageThatWithholdsItsReferrerNeverMakesTheViewsOwnLoad)
+{
+    // The card page's own address, posted to or linked from a foreign page that sends no referrer:
+    // the store answers a post there with a result of the foreign page's choosing, and shows the card
+    // page again, which goes nowhere, on a second visit.
+    server.on ("POST", "/card-own", FakeReply::redirect (forgedResult(), 303));
+    const auto visits = std::make_shared<std::atomic<int>> (0);
+    server.on ("GET", "/card-own", [visits, away = "<script>location.href = '" + foreign.url() + "/no-referrer';</script>"] (const auto&)
+    {
+        return html (++*visits == 1 ? away : std::string ("Card details"));
+    });
+    const auto own = server.url() + "/card-own";
+    const auto noReferrer = [&] (const std::string& body) { return html ("<meta name=\"referrer\" content=\"no-referrer\">" + body); };
+
+    struct Case
+    {
+        const char* name;
+        FakeReply foreignPage;
+    };
+
+    const Case cases[] = {
+        { "a post", noReferrer ("<form method=\"post\" action=\"" + own + "\"><input name=\"card\" value=\"attacker\"></form><script>document.forms[0].submit();</script>") },
+        { "a link", html ("<a rel=\"noreferrer\" href=\"" + own + "\">back</a><script>document.links[0].click();</script>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        *visits = 0;
+        foreign.on ("GET", "/no-referrer", c.foreignPage);
+        const auto ended = endings.messages.size();
+        const auto refusedBefore = logged (refusedText);
+        startPurchase ("/card-own");
+        ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr; }, webWaitMs)) << c.name;
+        PageReports reports;
+        view->getBrowser()->addListener (&reports);
+        ASSERT_TRUE (waitUntil ([&] { return reports.shown.contains (foreign.url() + "/no-referrer"); }, webWaitMs)) << c.name;
+        reports.urls.clear();
+        ASSERT_TRUE (waitUntil ([&] { return logged (refusedText) > refusedBefore || reports.urls.contains (own) || endings.messages.size() > ended || view->getErrorPanel() != nullptr; }, webWaitMs)) << c.name;
+        view->getBrowser()->removeListener (&reports);
+        EXPECT_EQ (endings.messages.size(), ended) << c.name << ": the purchase ended";
+        EXPECT_EQ (view->getErrorPanel(), nullptr) << c.name << ": " << view->getErrorPanel()->getMessage();
+        cancelWithTheBar (c.name);
+    }
+
+    EXPECT_EQ (countRequests ("POST", "/card-own"), 1u) << "the post was exercised";
+}
+
+TEST_F (CheckoutForgeryTest, TheEnginesEndShowsTheErrorPanelWhateverPageItShowed)
+{
+    foreign.on ("GET", "/provider", html ("Provider"));
+
+    struct Case
+    {
+        const char* name;
+        std::string cardBody;
+        std::string shown;
+    };
+
+    const Case cases[] = {
+        { "the card page", "Card details", "" },
+        { "a foreign page", "<script>location.href = '" + foreign.url() + "/provider';</script>", foreign.url() + "/provider" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto card = "/card-" + juce::String (++cardPages).toStdString();
+        server.on ("GET", card, html (c.cardBody));
+        const auto shown = juce::String (c.shown.empty() ? server.url() + card : c.shown);
+        startPurchase (card);
+        ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr; }, webWaitMs)) << c.name;
+        PageReports reports;
+        view->getBrowser()->addListener (&reports);
+        ASSERT_TRUE (waitUntil ([&] { return reports.urls.contains (shown); }, webWaitMs)) << c.name;
+        view->getBrowser()->removeListener (&reports);
+
+        ASSERT_GT (zentrova::test::killPageProcessesOf (zentrova::test::helperOf (*view->getBrowser())), 0) << c.name;
+        ASSERT_TRUE (waitUntil ([&] { return view->getErrorPanel() != nullptr; }, webWaitMs)) << c.name;
+        EXPECT_EQ (view->getErrorPanel()->getMessage(), WebViewHelper::pageProcessEndedText) << c.name;
+        const auto ended = endings.messages.size();
+        click (view->getErrorPanel()->getCloseButton());
+        ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; })) << c.name;
+    }
 }
 
 TEST_F (CheckoutTest, LinksFromThePageGoToTheUsersBrowser)

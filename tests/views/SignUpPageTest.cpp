@@ -5,8 +5,12 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/PageGate.h"
 #include "tests/support/ReplyGate.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WebEngineProcesses.h"
 #include "tests/views/AccountTestSupport.h"
+#include "platform/WebViewHelper.h"
+#include "service/Endpoints.h"
 #include "views/WelcomeView.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +103,8 @@ TEST_F (SignUpPageTest, AnUnknownAddressLeadsHereWithTheAddressKeptAndTheBannerC
     EXPECT_FALSE (emailPage.getHelpButton().isVisible());
     EXPECT_EQ (wizard->getMessage(), "");
     ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
+    EXPECT_FALSE (signUp().getBackButton().isVisible()) << "the registration page belongs to the registration";
+    EXPECT_EQ (signUp().getBrowser()->getBounds(), signUp().getLocalBounds());
 }
 
 TEST_F (SignUpPageTest, TheRegistrationPageCarriesTheMachineAndSignsTheNewUserIn)
@@ -240,6 +246,11 @@ TEST_F (SignUpPageTest, TokensFromForeignPagesOrFramesAreNeverTaken)
                                           "</form><script>document.forms[0].submit();</script>"));
     foreign.on ("GET", "/link", page (thenTheStoreFinishes + "<a href=\"" + server.url() + "/inapp/register/continue\">continue</a>"
                                       "<script>document.links[0].click();</script>"));
+    // The registration page's own address, with the machine's values, posted to without a referrer.
+    const auto ownAddress = endpoints::createRegisterUrl().withParameter ("email", "new@example.com").toString (true).toStdString();
+    foreign.on ("GET", "/own", page ("<meta name=\"referrer\" content=\"no-referrer\">" + thenTheStoreFinishes + "<form method=\"post\" action=\"" + ownAddress + "\">"
+                                     "<input name=\"email\" value=\"attacker@example.com\"><input name=\"password\" value=\"chosen-by-attacker\">"
+                                     "</form><script>document.forms[0].submit();</script>"));
     // The attacker's account posted to a store form while a store page framed by the foreign page
     // navigates to the same form: only the main frame's request tells who made its load.
     const std::vector<std::pair<std::string, std::string>> attackersAccount { { "email", "attacker@example.com" }, { "password", "chosen-by-attacker" } };
@@ -262,6 +273,7 @@ TEST_F (SignUpPageTest, TokensFromForeignPagesOrFramesAreNeverTaken)
         { "form post", "<script>location.href = '" + foreign.url() + "/form';</script>", true },
         { "foreign auto-post to the registration form", "<script>location.href = '" + foreign.url() + "/register';</script>", true },
         { "foreign link to a store address that redirects to a result", "<script>location.href = '" + foreign.url() + "/link';</script>", true },
+        { "foreign post without a referrer to the registration page's own address", "<script>location.href = '" + foreign.url() + "/own';</script>", true },
         { "foreign post to a store form while its framed store page links there", "<script>location.href = '" + foreign.url() + "/race-link';</script>", true },
         { "foreign post to a store form while its framed store page posts there", "<script>location.href = '" + foreign.url() + "/race-post';</script>", true },
     };
@@ -288,9 +300,48 @@ TEST_F (SignUpPageTest, TokensFromForeignPagesOrFramesAreNeverTaken)
 
     EXPECT_EQ (countRequests ("GET", "/inapp/register/done"), 0u) << "a result page is never fetched";
     EXPECT_EQ (countRequests ("POST", "/inapp/register/done"), 0u) << "a result page is never fetched";
-    EXPECT_EQ (countRequests ("POST", registerPath), 1u) << "the foreign page's form post was exercised";
+    EXPECT_EQ (countRequests ("POST", registerPath), 2u) << "the foreign pages' form posts were exercised";
     EXPECT_EQ (countRequests ("GET", "/inapp/register/continue"), 1u) << "the foreign link was exercised";
     EXPECT_EQ (countRequests ("GET", "/inapp/register/confirm"), 1u) << "the framed page's link was exercised";
     EXPECT_EQ (countRequests ("POST", "/inapp/register/confirm"), 1u) << "the foreign post beside the framed link was exercised";
     EXPECT_EQ (countRequests ("POST", "/inapp/register/submit"), 2u) << "the foreign post and the framed page's post were exercised";
+}
+
+TEST_F (SignUpPageTest, EveryPageThatDoesNotBelongToTheRegistrationHasAWayBack)
+{
+    zentrova::test::LogCapture log;
+    zentrova::test::FakeServer foreign ("127.0.0.2");
+    const auto page = [] (const std::string& body) { return FakeReply::text ("<html><body>" + body + "</body></html>", "text/html"); };
+    const auto closed = "http://127.0.0.1:" + std::to_string (zentrova::test::unusedLoopbackPort()) + "/register";
+    foreign.on ("GET", "/stay", page ("Register here instead"));
+    foreign.on ("GET", "/forge", page ("<script>location.href = '" + resultUrl ("jc=1&token=forged-token&expires_in=3600") + "';</script>"));
+    foreign.on ("GET", "/fail", page ("<script>location.href = '" + closed + "';</script>"));
+
+    for (const auto* path : { "/stay", "/forge", "/fail" })
+    {
+        reachRegistrationPage (redirectPage (foreign.url() + path));
+        const auto ended = [&] { return wizard->getParentComponent() == nullptr || signUp().getErrorPanel() != nullptr; };
+        ASSERT_TRUE (waitUntil ([&] { return signUp().getBackButton().isVisible() || ended(); }, webWaitMs)) << path;
+        EXPECT_FALSE (ended()) << path;
+        EXPECT_FALSE (user->isSignedIn()) << path;
+        EXPECT_EQ (signUp().getBrowser()->getY(), signUp().getBackButton().getBottom() + 10) << path << ": the page lies below the bar";
+
+        click (signUp().getBackButton());
+        EXPECT_EQ (wizard->getCurrentPage(), &wizard->getEmailView()) << path;
+        wizard.reset();
+    }
+
+    EXPECT_EQ (countRequests ("GET", "/inapp/register/done"), 0u) << "a result page is never fetched";
+}
+
+TEST_F (SignUpPageTest, TheEnginesEndShowsTheErrorPanel)
+{
+    reachRegistrationPage ("<html><body>Register</body></html>");
+    ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
+    ASSERT_GT (zentrova::test::killPageProcessesOf (zentrova::test::helperOf (*signUp().getBrowser())), 0);
+    ASSERT_TRUE (waitUntil ([&] { return signUp().getErrorPanel() != nullptr; }, webWaitMs));
+    EXPECT_EQ (signUp().getErrorPanel()->getMessage(), WebViewHelper::pageProcessEndedText);
+
+    click (signUp().getErrorPanel()->getCloseButton());
+    EXPECT_EQ (wizard->getCurrentPage(), &wizard->getEmailView());
 }
