@@ -275,11 +275,11 @@ TEST_F (BrowserViewTest, FailedLoadsEndTheFlowOnlyWhenTheViewOrAPageThatCountsMa
 
 TEST_F (BrowserViewTest, TheViewsOwnFailedLoadEndsTheFlowWhileAnEarlierOneAwaitsItsAnswer)
 {
+    // The engine has not started the first load when the view asks for the second, and still
+    // shows the first one's address.
     zentrova::test::ReplyGate answer;
     server.on ("GET", "/withheld", answer.hold (FakeReply::text (page ("late page"), "text/html")));
     view.loadUrl (juce::URL (at ("/withheld")));
-    ASSERT_TRUE (waitUntil ([&] { return answer.arrived.load(); }, webWaitMs));
-
     view.loadUrl (juce::URL ("http://127.0.0.1:" + juce::String (zentrova::test::unusedLoopbackPort()) + "/page"));
     EXPECT_TRUE (waitUntil ([&] { return view.getState() == BrowserView::error; }, webWaitMs)) << log.text();
     answer.open();

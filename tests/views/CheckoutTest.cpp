@@ -347,11 +347,12 @@ protected:
     {
         const auto path = "/card-" + juce::String (++cardPages).toStdString();
         server.on ("GET", path, html (cardBody));
-        const auto ended = endings.messages.size();
+        const auto ended = endings.messages.size(), failed = endings.failures.size();
         gate.shut();
         startPurchase (path);
-        ASSERT_TRUE (waitUntil ([&] { return arrived() || endings.messages.size() > ended || endings.failures.size() > 0; }, webWaitMs)) << name;
+        ASSERT_TRUE (waitUntil ([&] { return arrived() || endings.messages.size() > ended || endings.failures.size() > failed; }, webWaitMs)) << name;
         EXPECT_EQ (endings.messages.size(), ended) << name << ": the page ended the purchase";
+        ASSERT_EQ (endings.failures.size(), failed) << name << ": " << endings.failures.joinIntoString ("\n");
         gate.open();
         ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << name;
         EXPECT_EQ (endings.messages[(int) ended], "") << name << ": the store's own page completed the purchase";
