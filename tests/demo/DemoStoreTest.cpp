@@ -39,6 +39,7 @@
 using zentrova::test::DemoStoreProcess;
 using zentrova::test::RecordingListener;
 using zentrova::test::waitUntil;
+using zentrova::test::webWaitMs;
 
 namespace
 {
@@ -361,7 +362,7 @@ TEST_F (DemoStoreTest, MediaFilesCompletionAndFeedsReadByTheClient)
     EXPECT_TRUE (videos[0].startsWith (store.getOrigin() + "/storage/app/media/"));
     VideoPlayer player;
     ASSERT_TRUE (player.load (juce::URL (videos[0])));
-    ASSERT_TRUE (waitUntil ([&] { return player.getFramesShown() >= 2; }, 30000)) << player.getError();
+    ASSERT_TRUE (waitUntil ([&] { return player.getFramesShown() >= 2; }, webWaitMs)) << player.getError();
     EXPECT_EQ (player.getCurrentFrame().getWidth(), 480);
     EXPECT_EQ (player.getCurrentFrame().getHeight(), 270);
 
@@ -679,10 +680,6 @@ TEST_F (DemoStoreTest, EveryLogLineSaysDemoAndCarriesNoSecrets)
     EXPECT_TRUE (lines[1].contains ("DEMO"));
 }
 
-/** Two thousand assets made, sent and parsed: the sanitizer build on a machine busy with other
-    builds took over the default wait. */
-constexpr int largeCatalogueWaitMs = 60000;
-
 TEST (DemoStoreGenerated, ServesACatalogueOfTwoThousandForMeasurements)
 {
     DemoStoreProcess store ({ "--assets", "2000" });
@@ -694,7 +691,9 @@ TEST (DemoStoreGenerated, ServesACatalogueOfTwoThousandForMeasurements)
     CatalogueEvents events;
     plugins.addListener (&events);
     plugins.fetchPlugins();
-    ASSERT_TRUE (waitUntil ([&] { return events.loaded.size() == 1; }, largeCatalogueWaitMs));
+    // Two thousand assets made and sent by the store's process: the sanitizer build on a machine busy
+    // with other builds took over the default wait.
+    ASSERT_TRUE (waitUntil ([&] { return events.loaded.size() == 1; }, webWaitMs));
     EXPECT_EQ (events.loaded[0], "ok");
     EXPECT_EQ (plugins.getPlugins().size(), 2000);
     plugins.removeListener (&events);
