@@ -1015,6 +1015,69 @@ TEST (DemoStoreState, AStateThatCannotBeTakenStartsAfreshAndIsKeptAsideWithoutFo
     }
 }
 
+// Found unreadable at one start after another, what lies at the state path each time is kept beside
+// what was set aside before, which keeps what it held; a name already taken, even by a link to a
+// file elsewhere, is passed over and left as it is.
+TEST (DemoStoreState, AStateFoundUnreadableAgainIsKeptBesideEveryEarlierOne)
+{
+    const auto stateFile = zentrova::test::makeTempFolder ("unreadable-again").getChildFile ("state.json");
+    const auto elsewhere = zentrova::test::makeTempFolder ("elsewhere").getChildFile ("state.json");
+    const std::string elsewhereBytes = "held elsewhere";
+    ASSERT_TRUE (elsewhere.replaceWithData (elsewhereBytes.data(), elsewhereBytes.size()));
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;      ///< empty: a named pipe lies at the state path
+        const char* linkedAt;   ///< a name taken by a link to the file elsewhere before the start
+        const char* keptAs;
+    } cases[] = {
+        { "cut short", R"({"version": 1, "acc)", nullptr, "state.json.unreadable" },
+        { "a named pipe", {}, nullptr, "state.json.unreadable-2" },
+        { "a list", "[]", "state.json.unreadable-3", "state.json.unreadable-4" },
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& row = cases[i];
+        SCOPED_TRACE (row.what);
+        ASSERT_TRUE (stateFile.deleteFile());
+
+        const auto placed = row.bytes.empty() ? ::mkfifo (stateFile.getFullPathName().toRawUTF8(), 0600) == 0
+                                              : stateFile.replaceWithData (row.bytes.data(), row.bytes.size());
+        ASSERT_TRUE (placed);
+
+        if (row.linkedAt != nullptr)
+        {
+            ASSERT_TRUE (elsewhere.createSymbolicLink (stateFile.getSiblingFile (row.linkedAt), false));
+        }
+
+        DemoStoreProcess store ({ "--state", stateFile.getFullPathName() });
+        ASSERT_TRUE (store.waitUntilListening());
+        const auto stateLine = "[demo store] state: " + stateFile.getFullPathName();
+        ASSERT_TRUE (waitUntil ([&] { return store.getOutputLines().joinIntoString ("\n").contains (stateLine); }))
+            << store.getOutputLines().joinIntoString ("\n");
+        EXPECT_TRUE (store.getOutputLines().joinIntoString ("\n").contains (juce::String ("kept as ") + row.keptAs + ")"))
+            << store.getOutputLines().joinIntoString ("\n");
+
+        for (size_t j = 0; j <= i; ++j)
+        {
+            // Only a regular file is read: a pipe would have the test wait for a writer.
+            const auto kept = stateFile.getSiblingFile (cases[j].keptAs);
+            const auto type = cases[j].bytes.empty() ? (mode_t) S_IFIFO : (mode_t) S_IFREG;
+            ASSERT_EQ (fileTypeOf (kept), type) << cases[j].keptAs;
+
+            if (type == S_IFREG)
+            {
+                EXPECT_EQ (kept.loadFileAsString().toStdString(), cases[j].bytes) << cases[j].keptAs;
+            }
+        }
+    }
+
+    EXPECT_EQ (stateFile.getSiblingFile ("state.json.unreadable-3").getLinkedTarget(), elsewhere);
+    EXPECT_EQ (elsewhere.loadFileAsString().toStdString(), elsewhereBytes);
+}
+
 TEST (DemoStoreState, ASecondStoreOnTheSameFileEndsBeforeTouchingItAndNamesTheFirst)
 {
     const auto stateFile = zentrova::test::makeTempFolder ("shared").getChildFile ("demo-store").getChildFile ("state.json");
