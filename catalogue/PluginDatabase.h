@@ -14,7 +14,8 @@ public:
     static constexpr const char* fileName = "plugins.xml";
 
     /** Reads which format the file has and starts listening to the catalogue manager. A file that
-        does not parse is kept beside as plugins.xml.unreadable, so the next save loses nothing. */
+        does not parse is kept beside as plugins.xml.unreadable (plugins.xml.unreadable-2 and so on
+        beside earlier copies, which are all kept), so the next save loses nothing. */
     explicit PluginDatabase (PluginManager& pluginManager);
     ~PluginDatabase() override;
 

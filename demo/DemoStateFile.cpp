@@ -2,9 +2,9 @@
 
 #include "service/FileReplacement.h"
 #include "service/JsonReader.h"
+#include "service/UnreadableFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,6 @@
 namespace
 {
 constexpr mode_t ownerOnlyFolder = 0700;
-constexpr const char* asideSuffix = ".unreadable";
 
 constexpr size_t readBufferSize = 65536;
 
@@ -120,7 +119,5 @@ juce::String DemoStateFile::save (const juce::var& state) const
 
 juce::File DemoStateFile::setAside() const
 {
-    const auto aside = file.getSiblingFile (file.getFileName() + asideSuffix);
-    std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8());
-    return aside;
+    return UnreadableFile::setAside (file);
 }

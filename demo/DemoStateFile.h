@@ -31,8 +31,10 @@ public:
     /** Replaces the file with the state; returns an error text, empty when it was written. */
     juce::String save (const juce::var& state) const;
 
-    /** Moves whatever was found that is no state out of the way (replacing an earlier one there),
-        so that the next save starts afresh without destroying it; returns where it went. */
+    /** Moves whatever was found that is no state out of the way, as state.json.unreadable or,
+        beside earlier ones that are all kept, state.json.unreadable-2 and so on, so that the next
+        save starts afresh without destroying it; returns where it went, a File without a path when
+        it could not be moved. */
     juce::File setAside() const;
 
     const juce::File& getFile() const { return file; }

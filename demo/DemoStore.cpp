@@ -187,10 +187,12 @@ void DemoStore::keepStateIn (const juce::File& file)
         || ! accountState || ! orderState)
     {
         const auto aside = stateFile->setAside();
-        const auto problem = loaded.found == DemoStateFile::Found::notAFile
-                                 ? " is not a regular file; starting afresh (it is kept as "
-                                 : " does not parse; starting afresh (the file is kept as ";
-        return log ("state: " + file.getFullPathName() + problem + aside.getFileName() + ")");
+        const juce::String problem = loaded.found == DemoStateFile::Found::notAFile
+                                         ? " is not a regular file; starting afresh (it"
+                                         : " does not parse; starting afresh (the file";
+        const auto kept = aside != juce::File() ? " is kept as " + aside.getFileName()
+                                                : juce::String (" could not be moved aside");
+        return log ("state: " + file.getFullPathName() + problem + kept + ")");
     }
 
     accounts.restoreState (*accountState);

@@ -41,8 +41,9 @@ public:
 
     static juce::File getSettingsFile();
     static juce::PropertiesFile::Options createOptions();
-    /** Moves a file that is no settings file we can read aside, with ".unreadable" appended to
-        its name, so that the defaults never overwrite it. */
+    /** Moves a file that is no settings file we can read aside, as NAME.unreadable or, beside
+        earlier copies that are all kept, NAME.unreadable-2 and so on, so that the defaults never
+        overwrite it. */
     static void setAsideIfUnreadable (const juce::File& file);
 
 private:

@@ -1,5 +1,7 @@
 #include "service/XmlReader.h"
 
+#include "service/UnreadableFile.h"
+
 #include <expat.h>
 #include <spdlog/spdlog.h>
 
@@ -9,8 +11,6 @@
 
 namespace
 {
-constexpr const char* unreadableSuffix = ".unreadable";
-
 bool isXmlWhitespace (XML_Char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -253,15 +253,13 @@ std::unique_ptr<juce::XmlElement> XmlReader::parseOwnFile (const juce::File& fil
     if (xml != nullptr)
         return xml;
 
-    const auto aside = file.getSiblingFile (file.getFileName() + unreadableSuffix);
-    const auto keptAside = (! aside.exists() || aside.deleteFile()) && file.moveFileTo (aside);
+    const auto aside = UnreadableFile::setAside (file);
 
-    if (keptAside)
+    if (aside != juce::File())
         spdlog::warn ("{} could not be read ({}); kept as {}", file.getFullPathName().toStdString(), error.toStdString(),
                       aside.getFullPathName().toStdString());
     else
-        spdlog::error ("{} could not be read ({}) nor moved aside to {}", file.getFullPathName().toStdString(),
-                       error.toStdString(), aside.getFullPathName().toStdString());
+        spdlog::error ("{} could not be read ({}) nor moved aside", file.getFullPathName().toStdString(), error.toStdString());
 
     return {};
 }

@@ -37,9 +37,10 @@ public:
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
     /** Reads a file of the program's own. One that exists but does not parse, or whose root is not
-        named rootTag (when one is given), is moved aside with ".unreadable" appended to its name,
-        replacing an older one there, so that the next save cannot overwrite what it held; the log
-        says which file and why. Null for such a file and for a missing one. */
+        named rootTag (when one is given), is moved aside as UnreadableFile does it (NAME.unreadable,
+        or NAME.unreadable-2 and so on beside earlier copies, which are all kept), so that the next
+        save cannot overwrite what it held; the log says which file and why. Null for such a file
+        and for a missing one. */
     static std::unique_ptr<juce::XmlElement> parseOwnFile (const juce::File& file, const juce::String& rootTag = {},
                                                            Markup markup = Markup::any);
 };

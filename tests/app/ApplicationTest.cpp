@@ -231,7 +231,7 @@ TEST_F (ApplicationTest, StartsTheVideoEngineAtStartUp)
     auto& engine = VideoEngine::getInstance();
     start();
     EXPECT_NE (engine.getState(), VideoEngine::State::idle);
-    ASSERT_TRUE (waitUntil ([&] { return engine.getState() != VideoEngine::State::starting; }, 60000));
+    ASSERT_TRUE (waitUntil ([&] { return engine.getState() != VideoEngine::State::starting; }, zentrova::test::webWaitMs));
     EXPECT_EQ (engine.getState(), VideoEngine::State::ready) << engine.getError();
 }
 

@@ -16,7 +16,6 @@ namespace zentrova::test
 {
 namespace
 {
-constexpr int killWaitMs = 5000;
 constexpr juce::int64 storedSignInLifetimeMs = 3600 * 1000;
 
 /** The parent's id and the state letter from /proc/<pid>/stat; the name before them may hold anything. */
@@ -102,7 +101,7 @@ ProgramRun::~ProgramRun()
     if (pid > 0 && isRunning())
     {
         ::kill (pid, SIGKILL);
-        waitForExit (killWaitMs);
+        waitForExit (webWaitMs);
     }
 }
 

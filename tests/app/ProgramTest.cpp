@@ -33,11 +33,10 @@ using zentrova::test::ProgramRun;
 using zentrova::test::ProgramWindow;
 using zentrova::test::RecordedRequest;
 using zentrova::test::waitUntil;
+using zentrova::test::webWaitMs;
 
 namespace
 {
-constexpr int startWaitMs = 60000;
-constexpr int exitWaitMs = 30000;
 constexpr const char* cataloguePath = "/v4/assets";
 constexpr const char* slug = "kaleido-bloom";
 
@@ -137,7 +136,7 @@ void startAndWaitForCatalogue (ProgramRun& run, const std::function<int()>& cata
                                const juce::StringArray& arguments = {})
 {
     ASSERT_TRUE (run.start (arguments));
-    ASSERT_TRUE (waitUntil ([&] { return catalogueRequests() >= expected; }, startWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return catalogueRequests() >= expected; }, webWaitMs));
 }
 
 /** A HOME whose path has exactly the given length, inside the test's own temporary folders. */
@@ -168,16 +167,16 @@ TEST_F (ProgramTest, StartsSignedOutCountsItsLaunchesAndQuitsCleanlyOnTerm)
         ProgramRun run (home, environment());
         startAndWaitForCatalogue (run, [&] { return countRequests (cataloguePath); }, launch);
 
-        EXPECT_TRUE (waitUntil ([&] { return run.readLog().contains ("Initialize, command="); }, startWaitMs));
+        EXPECT_TRUE (waitUntil ([&] { return run.readLog().contains ("Initialize, command="); }, webWaitMs));
         const auto* request = findRequest (cataloguePath);
         ASSERT_NE (request, nullptr);
         EXPECT_FALSE (request->hasHeader ("authorization")) << "signed out";
         EXPECT_EQ (request->rawQuery, "include=tags,bundles,bundles.scopes,author&page[number]=1&page[size]=2000");
 
-        ASSERT_TRUE (waitUntil ([&] { return countUseEvents (run, GoogleAnalyticsDestination::startOfUse) == launch; }, startWaitMs));
-        ASSERT_TRUE (waitUntil ([&] { return countOf (run.readLog(), "Main window painted") == launch; }, startWaitMs));
+        ASSERT_TRUE (waitUntil ([&] { return countUseEvents (run, GoogleAnalyticsDestination::startOfUse) == launch; }, webWaitMs));
+        ASSERT_TRUE (waitUntil ([&] { return countOf (run.readLog(), "Main window painted") == launch; }, webWaitMs));
         run.signal (SIGTERM);
-        EXPECT_EQ (run.waitForExit (exitWaitMs), 0);
+        EXPECT_EQ (run.waitForExit (webWaitMs), 0);
         EXPECT_EQ (run.readSetting ("launch_count"), juce::String (launch));
         EXPECT_EQ (countUseEvents (run, GoogleAnalyticsDestination::endOfUse), launch) << "once per run";
         EXPECT_EQ (countOf (run.readLog(), "Main window painted"), launch) << "said once per run";
@@ -193,13 +192,13 @@ TEST_F (ProgramTest, AStoredSignInIsRestoredAndTheCatalogueCarriesTheToken)
 
     ProgramRun run (home, environment());
     startAndWaitForCatalogue (run, [&] { return countRequests (cataloguePath); }, 1);
-    ASSERT_TRUE (waitUntil ([&] { return countRequests ("/v1/user") >= 1; }, startWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return countRequests ("/v1/user") >= 1; }, webWaitMs));
 
     EXPECT_EQ (findRequest (cataloguePath)->header ("authorization"), "Bearer stored-token");
     EXPECT_EQ (findRequest ("/v1/user")->header ("authorization"), "Bearer stored-token");
 
     run.signal (SIGINT);
-    EXPECT_EQ (run.waitForExit (exitWaitMs), 0);
+    EXPECT_EQ (run.waitForExit (webWaitMs), 0);
 }
 
 TEST_F (ProgramTest, AProfileWithControlCharactersKeepsTheSignInAndEverySettingAcrossARestart)
@@ -222,16 +221,16 @@ TEST_F (ProgramTest, AProfileWithControlCharactersKeepsTheSignInAndEverySettingA
     server.on ("GET", "/v1/user", FakeReply::json (R"({"first_name": "A\u0001", "last_name": "B\u001f", "email": "ann\u0002@example.com"})"));
 
     startAndWaitForCatalogue (first, [&] { return countRequests (cataloguePath); }, 1);
-    ASSERT_TRUE (waitUntil ([&] { return countRequests ("/v1/user") >= 1; }, startWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return countRequests ("/v1/user") >= 1; }, webWaitMs));
     first.signal (SIGTERM);
-    ASSERT_EQ (first.waitForExit (exitWaitMs), 0);
+    ASSERT_EQ (first.waitForExit (webWaitMs), 0);
     ASSERT_TRUE (first.readSetting ("first_name").startsWith ("A")) << "the profile was saved";
 
     ProgramRun second (home, environment());
     startAndWaitForCatalogue (second, [&] { return countRequests (cataloguePath); }, 2);
-    EXPECT_TRUE (waitUntil ([&] { return countRequests ("/v1/user") >= 2; }, startWaitMs)) << "signed in, the profile is asked for";
+    EXPECT_TRUE (waitUntil ([&] { return countRequests ("/v1/user") >= 2; }, webWaitMs)) << "signed in, the profile is asked for";
     second.signal (SIGTERM);
-    EXPECT_EQ (second.waitForExit (exitWaitMs), 0);
+    EXPECT_EQ (second.waitForExit (webWaitMs), 0);
 
     std::vector<std::string> authorisations;
     for (const auto& request : server.requests())
@@ -259,15 +258,15 @@ TEST_F (ProgramTest, ASecondStartHandsItsLinkToTheRunningProgramAndEnds)
 
     ProgramRun second (home, environment());
     ASSERT_TRUE (second.start ({ juce::String ("zentrova://assets/") + slug }));
-    EXPECT_EQ (second.waitForExit (exitWaitMs), 0);
+    EXPECT_EQ (second.waitForExit (webWaitMs), 0);
 
-    ASSERT_TRUE (waitUntil ([&] { return first.readLog().contains (juce::String ("Anoher instance started, command=zentrova://assets/") + slug); }, startWaitMs));
-    ASSERT_TRUE (waitUntil ([&] { return analyticsText().contains ("%2Fassets%2Fkaleido-bloom"); }, startWaitMs))
+    ASSERT_TRUE (waitUntil ([&] { return first.readLog().contains (juce::String ("Anoher instance started, command=zentrova://assets/") + slug); }, webWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return analyticsText().contains ("%2Fassets%2Fkaleido-bloom"); }, webWaitMs))
         << "the running program opened the asset's page";
     EXPECT_EQ (countOf (first.readLog(), "Initialize, command="), 1) << "the second start never initialised";
 
     first.signal (SIGTERM);
-    EXPECT_EQ (first.waitForExit (exitWaitMs), 0);
+    EXPECT_EQ (first.waitForExit (webWaitMs), 0);
 }
 
 TEST_F (ProgramTest, ASecondStartReachesTheRunningProgramWhateverTheLengthOfHome)
@@ -280,13 +279,13 @@ TEST_F (ProgramTest, ASecondStartReachesTheRunningProgramWhateverTheLengthOfHome
 
     ProgramRun second (longHome, environment());
     ASSERT_TRUE (second.start ({ juce::String ("zentrova://assets/") + slug }));
-    EXPECT_EQ (second.waitForExit (exitWaitMs), 0);
+    EXPECT_EQ (second.waitForExit (webWaitMs), 0);
 
-    ASSERT_TRUE (waitUntil ([&] { return first.readLog().contains (juce::String ("Anoher instance started, command=zentrova://assets/") + slug); }, startWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return first.readLog().contains (juce::String ("Anoher instance started, command=zentrova://assets/") + slug); }, webWaitMs));
     EXPECT_EQ (countOf (first.readLog(), "Initialize, command="), 1) << "the second start never initialised";
 
     first.signal (SIGTERM);
-    EXPECT_EQ (first.waitForExit (exitWaitMs), 0);
+    EXPECT_EQ (first.waitForExit (webWaitMs), 0);
 }
 
 TEST_F (ProgramTest, AStartThatCannotReachTheRunningProgramEndsWithAnErrorInsteadOfRunningBesideIt)
@@ -298,7 +297,7 @@ TEST_F (ProgramTest, AStartThatCannotReachTheRunningProgramEndsWithAnErrorInstea
 
     ProgramRun second (home, environment());
     ASSERT_TRUE (second.start ({ juce::String ("zentrova://assets/") + slug }));
-    EXPECT_EQ (second.waitForExit (exitWaitMs), 1);
+    EXPECT_EQ (second.waitForExit (webWaitMs), 1);
     EXPECT_TRUE (second.readErrorOutput().contains ("Zentrova is already running, but it did not answer this start."))
         << second.readErrorOutput();
 
@@ -307,7 +306,7 @@ TEST_F (ProgramTest, AStartThatCannotReachTheRunningProgramEndsWithAnErrorInstea
     EXPECT_TRUE (first.readLog().contains ("Not listening for later starts: ")) << "the running program says why";
 
     first.signal (SIGTERM);
-    EXPECT_EQ (first.waitForExit (exitWaitMs), 0);
+    EXPECT_EQ (first.waitForExit (webWaitMs), 0);
 }
 
 TEST_F (ProgramTest, AStartThatCanNeitherMakeNorTakeTheInstanceLockEndsBeforeWritingAnything)
@@ -346,7 +345,7 @@ TEST_F (ProgramTest, AStartThatCanNeitherMakeNorTakeTheInstanceLockEndsBeforeWri
 
         for (auto* run : { &first, &second })
         {
-            EXPECT_EQ (run->waitForExit (exitWaitMs), 1);
+            EXPECT_EQ (run->waitForExit (webWaitMs), 1);
             const auto message = run->readErrorOutput();
             EXPECT_TRUE (message.startsWith ("Zentrova cannot start: the instance lock cannot be made: ")) << message;
             EXPECT_TRUE (message.contains (getErrorText (error).trim())) << message;
@@ -365,7 +364,7 @@ TEST_F (ProgramTest, TheInstanceLockGoesOnlyAfterEveryFileIsWritten)
     unanswered["ZENTROVA_ANALYTICS_URL"] = server.url() + "/unanswered";
     ProgramRun run (home, unanswered);
     startAndWaitForCatalogue (run, [&] { return countRequests (cataloguePath); }, 1);
-    ASSERT_TRUE (waitUntil ([&] { return run.readLog().contains ("Main window painted"); }, startWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return run.readLog().contains ("Main window painted"); }, webWaitMs));
 
     // Taken the moment the program lets it go, as a new start would take it.
     const auto folder = run.getDataFolder();
@@ -382,7 +381,7 @@ TEST_F (ProgramTest, TheInstanceLockGoesOnlyAfterEveryFileIsWritten)
     ASSERT_TRUE (waitUntil ([&] { return waiting.load(); }));
 
     run.signal (SIGTERM);
-    EXPECT_EQ (run.waitForExit (exitWaitMs), 0);
+    EXPECT_EQ (run.waitForExit (webWaitMs), 0);
     const auto filesAtRelease = atRelease.get();
     ::close (lockFd);
 
@@ -443,7 +442,7 @@ TEST_F (ProgramTest, AStartWithoutADisplayEndsWithAMessageAndWritesNothingButIts
             run.unsetVariable ("DISPLAY");
 
         ASSERT_TRUE (run.start());
-        EXPECT_EQ (run.waitForExit (exitWaitMs), 1) << c.what << ": it ends by itself, not by a signal";
+        EXPECT_EQ (run.waitForExit (webWaitMs), 1) << c.what << ": it ends by itself, not by a signal";
         EXPECT_TRUE (run.readErrorOutput().contains (c.message + "\n")) << c.what << ": " << run.readErrorOutput();
         EXPECT_TRUE (run.readLog().contains (c.message)) << c.what;
 
@@ -463,7 +462,7 @@ TEST_F (ProgramTest, HelpPrintsTheUsageWithoutADisplay)
     run.unsetVariable ("DISPLAY");
 
     ASSERT_TRUE (run.start ({ "--help" }));
-    EXPECT_EQ (run.waitForExit (exitWaitMs), 0);
+    EXPECT_EQ (run.waitForExit (webWaitMs), 0);
     EXPECT_TRUE (run.readOutput().startsWith ("Usage: Zentrova [zentrova://assets/SLUG]\n")) << run.readOutput();
     EXPECT_EQ (run.readErrorOutput(), "");
     EXPECT_TRUE (readFilesIn (home).empty()) << "nothing started, nothing written";
@@ -496,7 +495,7 @@ protected:
                          {
                              playSymbol = videoSlidePlaySymbol (window.getBounds().getWidth());
                              return window.getPixel (playSymbol).getBrightness() > ringBrightness;
-                         }, startWaitMs))
+                         }, webWaitMs))
             return std::nullopt;
 
         return playSymbol;
@@ -518,24 +517,24 @@ TEST_F (WebViewChildTest, TheWebViewsHelperIsTheProgramAgainAndTouchesNothingOfT
     ProgramRun run (home, environment());
     startAndWaitForCatalogue (run, [&] { return countRequests (cataloguePath); }, 1,
                               { juce::String ("zentrova://assets/") + slug });
-    ASSERT_TRUE (waitUntil ([&] { return analyticsText().contains ("%2Fassets%2Fkaleido-bloom"); }, startWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return analyticsText().contains ("%2Fassets%2Fkaleido-bloom"); }, webWaitMs));
 
     ProgramWindow window;
-    ASSERT_TRUE (window.waitForWindow (run.getProcessId(), startWaitMs));
+    ASSERT_TRUE (window.waitForWindow (run.getProcessId(), webWaitMs));
     const auto videoSlide = waitForVideoSlide (window);
     ASSERT_TRUE (videoSlide.has_value()) << "the asset's page never showed its video slide";
     window.click (*videoSlide);
 
     std::optional<ProgramRun::Child> helper;
-    ASSERT_TRUE (waitUntil ([&] { return (helper = findWebViewChild (run)).has_value(); }, startWaitMs))
+    ASSERT_TRUE (waitUntil ([&] { return (helper = findWebViewChild (run)).has_value(); }, webWaitMs))
         << "the video slide opened no web view";
     EXPECT_EQ (helper->arguments[0], ProgramRun::getProgram().getFullPathName());
     // WebKit's own processes under the helper: it went past the program's entry into the web view.
-    ASSERT_TRUE (waitUntil ([&] { return ! ProgramRun::findChildrenOf (helper->pid).empty(); }, startWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return ! ProgramRun::findChildrenOf (helper->pid).empty(); }, webWaitMs));
 
     run.signal (SIGTERM);
-    EXPECT_EQ (run.waitForExit (exitWaitMs), 0);
-    EXPECT_TRUE (waitUntil ([&] { return ! ProgramRun::isProcessRunning (helper->pid); }, exitWaitMs))
+    EXPECT_EQ (run.waitForExit (webWaitMs), 0);
+    EXPECT_TRUE (waitUntil ([&] { return ! ProgramRun::isProcessRunning (helper->pid); }, webWaitMs))
         << "the helper outlived the program";
 
     const auto log = run.readLog();

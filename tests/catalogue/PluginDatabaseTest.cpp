@@ -142,8 +142,16 @@ TEST_F (LocalDatabase, UnreadableRecordIsKeptAsideRatherThanOverwrittenAndTheLog
           "reference to invalid character number at line 1" },
     };
 
-    for (const auto& [broken, reason] : cases)
+    // One after another, each is kept beside the ones kept before it: plugins.xml.unreadable for the
+    // first, then plugins.xml.unreadable-2 and so on.
+    const auto keptAs = [&] (size_t index)
     {
+        return data.getChildFile ("plugins.xml.unreadable" + (index == 0 ? juce::String() : "-" + juce::String ((int) index + 1)));
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& [broken, reason] = cases[i];
         writeRecord (broken);
         zentrova::test::LogCapture log;
         PluginDatabase database (catalogue);
@@ -151,13 +159,15 @@ TEST_F (LocalDatabase, UnreadableRecordIsKeptAsideRatherThanOverwrittenAndTheLog
         EXPECT_EQ (database.getStoredVersion(), Version ({ 0, 0 }));
         EXPECT_FALSE (database.needsMigration());
         ASSERT_EQ (database.save(), "");
-        EXPECT_EQ (bytesOf (data.getChildFile ("plugins.xml.unreadable")), broken);
         EXPECT_TRUE (juce::parseXML (PluginDatabase::getFile()) != nullptr);
+
+        for (size_t j = 0; j <= i; ++j)
+            EXPECT_EQ (bytesOf (keptAs (j)), cases[j].first) << keptAs (j).getFileName();
 
         const auto file = PluginDatabase::getFile().getFullPathName();
         EXPECT_NE (log.text().find ((file + " could not be read (").toStdString()), std::string::npos) << log.text();
         EXPECT_NE (log.text().find (reason), std::string::npos) << log.text();
-        EXPECT_NE (log.text().find ((file + ".unreadable").toStdString()), std::string::npos) << log.text();
+        EXPECT_NE (log.text().find (("kept as " + keptAs (i).getFullPathName()).toStdString()), std::string::npos) << log.text();
     }
 }
 

@@ -31,16 +31,13 @@
 using zentrova::test::DemoStoreProcess;
 using zentrova::test::ScopedVariable;
 using zentrova::test::waitUntil;
+using zentrova::test::webWaitMs;
 
 namespace
 {
 constexpr const char* demoEmail = "demo@zentrova.example";
 constexpr const char* demoPassword = "zentrova-demo";
 constexpr const char* target7 = "resolume7_win64";
-/** A whole round through the store and the install road on a loaded machine. */
-constexpr int driveWaitMs = 60000;
-/** The embedded browser starts a WebKit process of its own before it loads anything. */
-constexpr int webWaitMs = 120000;
 constexpr int minimumDrawnPixels = 20;
 /** The demo card page's Pay button: its colour, and at least this much of it shown. */
 const juce::Colour payButtonColour { 0xfff8a060 };
@@ -201,7 +198,7 @@ protected:
         wizard.getEmailView().getEmailField().setText (demoEmail, true);
         shoot ("email-page");
         click (wizard.getEmailView().getNextButton());
-        ASSERT_TRUE (waitUntil ([&] { return wizard.getCurrentPage() == &wizard.getSignInView(); }, driveWaitMs))
+        ASSERT_TRUE (waitUntil ([&] { return wizard.getCurrentPage() == &wizard.getSignInView(); }, webWaitMs))
             << wizard.getEmailView().getErrorText();
         EXPECT_EQ (user().getEmail(), demoEmail);
         EXPECT_FALSE (user().isSignedIn());
@@ -209,7 +206,7 @@ protected:
         wizard.getSignInView().getPasswordField().setText (demoPassword, true);
         shoot ("password-page");
         click (wizard.getSignInView().getNextButton());
-        ASSERT_TRUE (waitUntil ([&] { return main().getWelcomeView() == nullptr; }, driveWaitMs))
+        ASSERT_TRUE (waitUntil ([&] { return main().getWelcomeView() == nullptr; }, webWaitMs))
             << wizard.getSignInView().getErrorText();
     }
 
@@ -217,9 +214,9 @@ protected:
     void waitForCatalogueAndOwnedAssets()
     {
         const auto plugins = Application::getPluginManager();
-        ASSERT_TRUE (waitUntil ([&] { return plugins->hasAssets() && ! plugins->isLoading(); }, driveWaitMs));
+        ASSERT_TRUE (waitUntil ([&] { return plugins->hasAssets() && ! plugins->isLoading(); }, webWaitMs));
         ASSERT_TRUE (waitUntil ([&] { return ! user().getStore().isRefreshing() && ! user().getStore().getOwnedAssets().empty(); },
-                                driveWaitMs));
+                                webWaitMs));
     }
 
     /** The first asset of the kind, free or paid, that the account does not own. */
@@ -246,7 +243,7 @@ protected:
             return static_cast<ListElement*> (nullptr);
         };
 
-        EXPECT_TRUE (waitUntil ([&] { return main().getContent() == &list && tileOf() != nullptr; }, driveWaitMs)) << asset->getName();
+        EXPECT_TRUE (waitUntil ([&] { return main().getContent() == &list && tileOf() != nullptr; }, webWaitMs)) << asset->getName();
 
         if (tileOf() == nullptr)
             return nullptr;
@@ -266,7 +263,7 @@ protected:
                                 {
                                     button = findComponent<BuyButton> (page);
                                     return button != nullptr && button->getInnerButton().getButtonText() == label;
-                                }, driveWaitMs))
+                                }, webWaitMs))
             << (button != nullptr ? button->getInnerButton().getButtonText() : juce::String ("no buy button"));
         return button;
     }
@@ -356,13 +353,13 @@ TEST_F (DemoDrive, SignsInThroughTheWizardThenInstallsAFreeAssetIntoTheDemoHost)
     shoot ("free-asset-page");
 
     click (get->getInnerButton());
-    ASSERT_TRUE (waitUntil ([&] { return asset->isInstalled (target7); }, driveWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return asset->isInstalled (target7); }, webWaitMs));
     EXPECT_TRUE (waitUntil ([&] { return get->getInnerButton().getButtonText() == "Installed"; }));
     expectInstalledIntoTheDemoHost (*asset);
     shoot ("free-asset-installed");
     EXPECT_TRUE (storeLogged ("POST /v1/user/orders 201"));
     EXPECT_TRUE (storeLogged ("GET /storage/app/media/downloads/<ticket>/" + asset->getSlug() + ".zip 200"));
-    EXPECT_TRUE (waitUntil ([&] { return asset->isOwned(); }, driveWaitMs));
+    EXPECT_TRUE (waitUntil ([&] { return asset->isOwned(); }, webWaitMs));
     EXPECT_EQ (findComponent<BrowserView> (main()), nullptr) << "a free asset needs no checkout page";
 
     expectOnTheInstalledPage (asset);
@@ -383,7 +380,7 @@ TEST_F (DemoCheckoutDrive, BuysAPaidAssetOnTheCardPageThenInstallsIt)
     click (buy->getInnerButton());
     auto* checkout = findComponent<OrderView> (main());
     ASSERT_NE (checkout, nullptr);
-    ASSERT_TRUE (waitUntil ([&] { return checkout->getBrowser() != nullptr; }, driveWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return checkout->getBrowser() != nullptr; }, webWaitMs));
     // Heard from the start: the web view may finish its own blank page before the card page.
     FinishedPages finished;
     checkout->getBrowser()->addListener (&finished);
@@ -405,13 +402,13 @@ TEST_F (DemoCheckoutDrive, BuysAPaidAssetOnTheCardPageThenInstallsIt)
                             webWaitMs));
     ASSERT_TRUE (waitUntil ([&] { return ! checkout->isVisible(); }, webWaitMs));
     EXPECT_TRUE (storeLogged ("POST /inapp/checkout/" + cardPage.getSubPath().fromLastOccurrenceOf ("/", false, false) + "/pay 303"));
-    ASSERT_TRUE (waitUntil ([&] { return asset->isInstalled (target7); }, driveWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return asset->isInstalled (target7); }, webWaitMs));
     EXPECT_TRUE (waitUntil ([&] { return ! buy->isOrdering() && buy->getInnerButton().getButtonText() == "Installed"; }));
     expectInstalledIntoTheDemoHost (*asset);
     shoot ("paid-asset-installed");
     EXPECT_TRUE (storeLogged ("GET /v1/user/orders/" + cardPage.getSubPath().fromLastOccurrenceOf ("/", false, false) + " 200"));
     EXPECT_TRUE (storeLogged ("GET /storage/app/media/downloads/<ticket>/" + asset->getSlug() + ".zip 200"));
-    EXPECT_TRUE (waitUntil ([&] { return asset->isOwned(); }, driveWaitMs));
+    EXPECT_TRUE (waitUntil ([&] { return asset->isOwned(); }, webWaitMs));
     expectOnTheInstalledPage (asset);
 }
 
@@ -426,7 +423,7 @@ TEST_F (DemoDrive, ASecondStartKeepsTheSignInTheInstallsAndTheWishlist)
     auto* get = findBuyButton (*page, "FREE");
     ASSERT_NE (get, nullptr);
     click (get->getInnerButton());
-    ASSERT_TRUE (waitUntil ([&] { return asset->isInstalled (target7); }, driveWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return asset->isInstalled (target7); }, webWaitMs));
     const auto wished = firstUnowned ("footage", false);
     ASSERT_NE (wished, nullptr);
     application->getWishlistManager()->add (wished->getId());

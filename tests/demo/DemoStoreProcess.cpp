@@ -68,7 +68,8 @@ bool DemoStoreProcess::waitUntilListening()
         return juce::String();
     };
 
-    if (! waitUntil ([&] { return portLine().isNotEmpty(); }))
+    // A program that ended says nothing more: a failing test need not wait on.
+    if (! waitUntil ([&] { return portLine().isNotEmpty() || ! process.isRunning(); }, webWaitMs) || portLine().isEmpty())
         return false;
 
     port = portLine().fromFirstOccurrenceOf (portLinePrefix, false, false).getIntValue();
@@ -77,7 +78,7 @@ bool DemoStoreProcess::waitUntilListening()
 
 bool DemoStoreProcess::waitUntilEnded()
 {
-    if (! waitUntil ([this] { return ! process.isRunning(); }))
+    if (! waitUntil ([this] { return ! process.isRunning(); }, webWaitMs))
         return false;
 
     // The output ends with the program, so its last line is read once this returns.

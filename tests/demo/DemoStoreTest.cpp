@@ -39,6 +39,7 @@
 using zentrova::test::DemoStoreProcess;
 using zentrova::test::RecordingListener;
 using zentrova::test::waitUntil;
+using zentrova::test::webWaitMs;
 
 namespace
 {
@@ -361,7 +362,7 @@ TEST_F (DemoStoreTest, MediaFilesCompletionAndFeedsReadByTheClient)
     EXPECT_TRUE (videos[0].startsWith (store.getOrigin() + "/storage/app/media/"));
     VideoPlayer player;
     ASSERT_TRUE (player.load (juce::URL (videos[0])));
-    ASSERT_TRUE (waitUntil ([&] { return player.getFramesShown() >= 2; }, 30000)) << player.getError();
+    ASSERT_TRUE (waitUntil ([&] { return player.getFramesShown() >= 2; }, webWaitMs)) << player.getError();
     EXPECT_EQ (player.getCurrentFrame().getWidth(), 480);
     EXPECT_EQ (player.getCurrentFrame().getHeight(), 270);
 
@@ -679,10 +680,6 @@ TEST_F (DemoStoreTest, EveryLogLineSaysDemoAndCarriesNoSecrets)
     EXPECT_TRUE (lines[1].contains ("DEMO"));
 }
 
-/** Two thousand assets made, sent and parsed: the sanitizer build on a machine busy with other
-    builds took over the default wait. */
-constexpr int largeCatalogueWaitMs = 60000;
-
 TEST (DemoStoreGenerated, ServesACatalogueOfTwoThousandForMeasurements)
 {
     DemoStoreProcess store ({ "--assets", "2000" });
@@ -694,7 +691,9 @@ TEST (DemoStoreGenerated, ServesACatalogueOfTwoThousandForMeasurements)
     CatalogueEvents events;
     plugins.addListener (&events);
     plugins.fetchPlugins();
-    ASSERT_TRUE (waitUntil ([&] { return events.loaded.size() == 1; }, largeCatalogueWaitMs));
+    // Two thousand assets made and sent by the store's process: the sanitizer build on a machine busy
+    // with other builds took over the default wait.
+    ASSERT_TRUE (waitUntil ([&] { return events.loaded.size() == 1; }, webWaitMs));
     EXPECT_EQ (events.loaded[0], "ok");
     EXPECT_EQ (plugins.getPlugins().size(), 2000);
     plugins.removeListener (&events);
@@ -1014,6 +1013,69 @@ TEST (DemoStoreState, AStateThatCannotBeTakenStartsAfreshAndIsKeptAsideWithoutFo
             EXPECT_EQ (elsewhere.loadFileAsString().toStdString(), row.bytes);
         }
     }
+}
+
+// Found unreadable at one start after another, what lies at the state path each time is kept beside
+// what was set aside before, which keeps what it held; a name already taken, even by a link to a
+// file elsewhere, is passed over and left as it is.
+TEST (DemoStoreState, AStateFoundUnreadableAgainIsKeptBesideEveryEarlierOne)
+{
+    const auto stateFile = zentrova::test::makeTempFolder ("unreadable-again").getChildFile ("state.json");
+    const auto elsewhere = zentrova::test::makeTempFolder ("elsewhere").getChildFile ("state.json");
+    const std::string elsewhereBytes = "held elsewhere";
+    ASSERT_TRUE (elsewhere.replaceWithData (elsewhereBytes.data(), elsewhereBytes.size()));
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;      ///< empty: a named pipe lies at the state path
+        const char* linkedAt;   ///< a name taken by a link to the file elsewhere before the start
+        const char* keptAs;
+    } cases[] = {
+        { "cut short", R"({"version": 1, "acc)", nullptr, "state.json.unreadable" },
+        { "a named pipe", {}, nullptr, "state.json.unreadable-2" },
+        { "a list", "[]", "state.json.unreadable-3", "state.json.unreadable-4" },
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& row = cases[i];
+        SCOPED_TRACE (row.what);
+        ASSERT_TRUE (stateFile.deleteFile());
+
+        const auto placed = row.bytes.empty() ? ::mkfifo (stateFile.getFullPathName().toRawUTF8(), 0600) == 0
+                                              : stateFile.replaceWithData (row.bytes.data(), row.bytes.size());
+        ASSERT_TRUE (placed);
+
+        if (row.linkedAt != nullptr)
+        {
+            ASSERT_TRUE (elsewhere.createSymbolicLink (stateFile.getSiblingFile (row.linkedAt), false));
+        }
+
+        DemoStoreProcess store ({ "--state", stateFile.getFullPathName() });
+        ASSERT_TRUE (store.waitUntilListening());
+        const auto stateLine = "[demo store] state: " + stateFile.getFullPathName();
+        ASSERT_TRUE (waitUntil ([&] { return store.getOutputLines().joinIntoString ("\n").contains (stateLine); }))
+            << store.getOutputLines().joinIntoString ("\n");
+        EXPECT_TRUE (store.getOutputLines().joinIntoString ("\n").contains (juce::String ("kept as ") + row.keptAs + ")"))
+            << store.getOutputLines().joinIntoString ("\n");
+
+        for (size_t j = 0; j <= i; ++j)
+        {
+            // Only a regular file is read: a pipe would have the test wait for a writer.
+            const auto kept = stateFile.getSiblingFile (cases[j].keptAs);
+            const auto type = cases[j].bytes.empty() ? (mode_t) S_IFIFO : (mode_t) S_IFREG;
+            ASSERT_EQ (fileTypeOf (kept), type) << cases[j].keptAs;
+
+            if (type == S_IFREG)
+            {
+                EXPECT_EQ (kept.loadFileAsString().toStdString(), cases[j].bytes) << cases[j].keptAs;
+            }
+        }
+    }
+
+    EXPECT_EQ (stateFile.getSiblingFile ("state.json.unreadable-3").getLinkedTarget(), elsewhere);
+    EXPECT_EQ (elsewhere.loadFileAsString().toStdString(), elsewhereBytes);
 }
 
 TEST (DemoStoreState, ASecondStoreOnTheSameFileEndsBeforeTouchingItAndNamesTheFirst)

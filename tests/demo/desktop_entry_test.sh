@@ -11,6 +11,7 @@ here="$1"      # the checkout
 entry="$2"     # the built zentrova.desktop
 program="$3"   # the built program
 cmake_command="$4"
+wait_ms="$5"   # how long a program the launcher started may take to answer
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -84,8 +85,8 @@ for index in "${!names[@]}"; do
   XDG_DATA_HOME="$scratch/awkward-data-$index" PATH="$scratch/tools:$PATH" install_desktop_entry "$scratch/awkward-$index.desktop"
   gio launch "$scratch/awkward-data-$index/applications/zentrova.desktop" "$link" \
     || fail "the launcher refused the entry for a checkout in $awkward"
-  for _ in $(seq 300); do
-    [ -s "$launched" ] && break
+  deadline=$((SECONDS + wait_ms / 1000))
+  until [ -s "$launched" ] || [ "$SECONDS" -ge "$deadline" ]; do
     sleep 0.1
   done
   [ "$(cat "$launched" 2>/dev/null)" = "$awkward/bin/Zentrova"$'\n'"$link" ] \

@@ -10,6 +10,8 @@ namespace
 {
 using zentrova::test::FakeReply;
 using zentrova::test::FakeServer;
+using zentrova::test::waitUntil;
+using zentrova::test::webWaitMs;
 
 constexpr const char* release = "Zentrova@1.0.103";
 
@@ -78,7 +80,7 @@ TEST (CrashReportLibrary, ACapturedEventIsAnEnvelopeWithReleaseUserExceptionAndT
     EXPECT_EQ (envelope.event["breadcrumbs"][0]["type"].toString(), "default");
 
     // The server refused it: it stays for a later pass.
-    ASSERT_TRUE (zentrova::test::waitUntil ([&] { return server.requestCount() > 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return server.requestCount() > 0; }, webWaitMs));
     EXPECT_TRUE (file.existsAsFile());
 
     sentry_shutdown();
@@ -95,7 +97,7 @@ TEST (CrashReportLibrary, TheHandlerSendsACapturedEventAtOnceAndDeletesItAfterAc
     addCrumb ("before the event");
 
     const auto id = captureTestException();
-    ASSERT_TRUE (zentrova::test::waitUntil ([&] { return zentrova::test::pendingEnvelopes (database).isEmpty(); }));
+    ASSERT_TRUE (waitUntil ([&] { return zentrova::test::pendingEnvelopes (database).isEmpty(); }, webWaitMs));
     sentry_shutdown();
 
     const auto requests = server.requests();
@@ -149,7 +151,7 @@ TEST (CrashReportLibrary, TheHandlerMakesALastPassWhenTheProgramEndsAndKeepsWhat
         ASSERT_EQ (handler.start (zentrova::test::getCrashHandler(), { "--database", database.getFullPathName(), "--dsn", dsn }), "");
         handler.closeChannel();
 
-        ASSERT_TRUE (zentrova::test::waitUntil ([&] { return handler.hasExited(); }));
+        ASSERT_TRUE (waitUntil ([&] { return handler.hasExited(); }, webWaitMs));
         EXPECT_EQ ((size_t) zentrova::test::pendingEnvelopes (database).size(), c.expectedKept);
 
         if (c.service == Service::accepts || c.service == Service::fails)

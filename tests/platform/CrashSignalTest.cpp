@@ -18,6 +18,8 @@ namespace
 {
 using zentrova::test::FakeReply;
 using zentrova::test::FakeServer;
+using zentrova::test::waitUntil;
+using zentrova::test::webWaitMs;
 
 constexpr const char* signalVariable = "ZENTROVA_CRASH_CHILD_SIGNAL";
 constexpr const char* databaseVariable = "ZENTROVA_CRASH_CHILD_DATABASE";
@@ -89,7 +91,7 @@ pid_t startCrashingChild (int signal, const juce::File& database, const std::str
 int waitForTermination (pid_t pid)
 {
     int status = 0;
-    const auto ended = zentrova::test::waitUntil ([&] { return ::waitpid (pid, &status, WNOHANG) == pid; });
+    const auto ended = waitUntil ([&] { return ::waitpid (pid, &status, WNOHANG) == pid; }, webWaitMs);
 
     if (! ended)
         return -1;
@@ -163,7 +165,7 @@ TEST (CrashSignal, AProcessThatCrashesDiesOfItsSignalAndItsHandlerSendsTheCrashR
         ASSERT_GT (child, 0);
         EXPECT_EQ (waitForTermination (child), c.signal);
 
-        ASSERT_TRUE (zentrova::test::waitUntil ([&] { return server.requestCount() == 1 && zentrova::test::pendingEnvelopes (database).isEmpty(); }))
+        ASSERT_TRUE (waitUntil ([&] { return server.requestCount() == 1 && zentrova::test::pendingEnvelopes (database).isEmpty(); }, webWaitMs))
             << c.name;
 
         const auto body = server.requests()[0].body;
@@ -180,7 +182,7 @@ TEST (CrashSignal, ACrashReportThatCannotBeSentStaysInTheDatabaseFolder)
     ASSERT_GT (child, 0);
     EXPECT_EQ (waitForTermination (child), SIGSEGV);
 
-    ASSERT_TRUE (zentrova::test::waitUntil ([&] { return zentrova::test::pendingEnvelopes (database).size() == 1; }));
+    ASSERT_TRUE (waitUntil ([&] { return zentrova::test::pendingEnvelopes (database).size() == 1; }, webWaitMs));
     const auto envelope = zentrova::test::parseEnvelope (zentrova::test::pendingEnvelopes (database)[0].loadFileAsString());
     expectCrashReport (envelope.event, SIGSEGV, "SIGSEGV");
 }

@@ -10,6 +10,7 @@
 
 using zentrova::test::makeTempFolder;
 using zentrova::test::waitUntil;
+using zentrova::test::webWaitMs;
 
 namespace
 {
@@ -106,7 +107,7 @@ TEST (FileRevealer, HandsTheFolderOverAsOneArgumentAndNoOpenFiles)
 
     XdgFileRevealer revealer (writeOpener (root, report).getFullPathName());
     ASSERT_TRUE (revealer.reveal (folder.getChildFile ("pack.zip")));
-    ASSERT_TRUE (waitUntil ([&] { return report.existsAsFile(); }));
+    ASSERT_TRUE (waitUntil ([&] { return report.existsAsFile(); }, webWaitMs));
     close (descriptor);
 
     juce::StringArray lines;
@@ -115,7 +116,7 @@ TEST (FileRevealer, HandsTheFolderOverAsOneArgumentAndNoOpenFiles)
     EXPECT_EQ (lines[1], folder.getFullPathName());
     EXPECT_FALSE (lines.contains (held.getFullPathName()));
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
-    EXPECT_TRUE (waitUntil ([&] { return revealer.getNumRunningOpeners() == 0; }));
+    EXPECT_TRUE (waitUntil ([&] { return revealer.getNumRunningOpeners() == 0; }, webWaitMs));
 }
 
 TEST (FileRevealer, MissingOpenerReportsFailure)
@@ -138,12 +139,12 @@ TEST (SystemBrowser, HandsOnlyWebAddressesOverAsOneArgument)
 
     const juce::String page ("https://example.com/a b?q=$(touch pwned)&x='1'");
     ASSERT_TRUE (browser.open (juce::URL (page)));
-    ASSERT_TRUE (waitUntil ([&] { return report.existsAsFile(); }));
+    ASSERT_TRUE (waitUntil ([&] { return report.existsAsFile(); }, webWaitMs));
 
     juce::StringArray lines;
     lines.addLines (report.loadFileAsString());
     EXPECT_EQ (lines[0], "1");
     EXPECT_EQ (lines[1], juce::URL (page).toString (true));
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
-    EXPECT_TRUE (waitUntil ([&] { return browser.getNumRunningOpeners() == 0; }));
+    EXPECT_TRUE (waitUntil ([&] { return browser.getNumRunningOpeners() == 0; }, webWaitMs));
 }

@@ -8,6 +8,7 @@
 namespace
 {
 using zentrova::test::waitUntil;
+using zentrova::test::webWaitMs;
 
 /** A start held longer than this goes on by itself, so that a start made on the message thread
     fails the test instead of hanging it. */
@@ -97,7 +98,7 @@ TEST (VideoEngineTest, TheProcessEngineStartsGStreamer)
 {
     auto& engine = VideoEngine::getInstance();
     engine.start();
-    ASSERT_TRUE (waitUntil ([&] { return engine.getState() != VideoEngine::State::starting; }, 60000));
+    ASSERT_TRUE (waitUntil ([&] { return engine.getState() != VideoEngine::State::starting; }, webWaitMs));
     EXPECT_EQ (engine.getState(), VideoEngine::State::ready) << engine.getError();
     EXPECT_EQ (VideoEngine::startGStreamer(), "");
 }

@@ -69,7 +69,8 @@ TEST (Settings, MissingOrCorruptFilesReadAsDefaultsAndCorruptOnesAreKept)
 }
 
 // The framework's parser hangs or reads past its buffer on some of these: they are set aside before
-// it sees them.
+// it sees them. Found one after another, each is kept beside the ones set aside before it, which
+// keep their bytes.
 TEST (Settings, FilesTheFrameworkCannotTakeAreSetAsideByteForByte)
 {
     const auto folder = zentrova::test::makeTempFolder ("settings");
@@ -81,19 +82,29 @@ TEST (Settings, FilesTheFrameworkCannotTakeAreSetAsideByteForByte)
         "<OTHER/>",
         "<PROPERTIES><VALUE name=\"first_name\" val=\"A&#1;\"/></PROPERTIES>",
     };
-
-    for (const auto& bytes : unreadable)
+    // Zentrova.unreadable for the first, then Zentrova.unreadable-2 and so on.
+    const auto keptAs = [&] (size_t index)
     {
+        return folder.getChildFile ("Zentrova.unreadable" + (index == 0 ? juce::String() : "-" + juce::String ((int) index + 1)));
+    };
+
+    for (size_t i = 0; i < std::size (unreadable); ++i)
+    {
+        const auto& bytes = unreadable[i];
         const auto file = folder.getChildFile ("Zentrova");
         file.replaceWithData (bytes.data(), bytes.size());
         zentrova::test::LogCapture log;
         Settings::setAsideIfUnreadable (file);
 
         EXPECT_FALSE (file.exists()) << bytes;
-        juce::MemoryBlock kept;
-        ASSERT_TRUE (file.getSiblingFile ("Zentrova.unreadable").loadFileAsData (kept)) << bytes;
-        EXPECT_EQ (bytes, std::string (static_cast<const char*> (kept.getData()), kept.getSize()));
         EXPECT_NE (log.text().find ((file.getFullPathName() + " could not be read (").toStdString()), std::string::npos) << log.text();
+
+        for (size_t j = 0; j <= i; ++j)
+        {
+            juce::MemoryBlock kept;
+            ASSERT_TRUE (keptAs (j).loadFileAsData (kept)) << unreadable[j];
+            EXPECT_EQ (unreadable[j], std::string (static_cast<const char*> (kept.getData()), kept.getSize()));
+        }
     }
 
     const auto good = folder.getChildFile ("good");

@@ -1,4 +1,5 @@
 #include "service/XmlReader.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,13 @@ namespace
 std::unique_ptr<juce::XmlElement> parseBytes (const std::string& bytes, juce::String& error)
 {
     return XmlReader::parse (bytes.data(), bytes.size(), error);
+}
+
+std::string bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return { static_cast<const char*> (bytes.getData()), bytes.getSize() };
 }
 
 std::string nested (int depth)
@@ -113,5 +121,53 @@ TEST (XmlReader, FilesAreReadFromTheirBytesInTheirEncoding)
     EXPECT_EQ (nullptr, XmlReader::parseFile (folder.getChildFile ("missing.xml"), error));
     EXPECT_NE ("", error);
     EXPECT_EQ (nullptr, XmlReader::parseFile (folder, error));
+}
+
+// Found unreadable again and again, a file of ours is kept each time beside the copies set aside
+// before, which keep their bytes; a name already taken, even by a link to a file elsewhere, is
+// passed over and left as it is.
+TEST (XmlReader, AnOwnFileFoundUnreadableAgainIsKeptBesideEveryEarlierCopy)
+{
+    const auto folder = zentrova::test::makeTempFolder ("own-file");
+    const auto file = folder.getChildFile ("records.xml");
+    const auto elsewhere = zentrova::test::makeTempFolder ("elsewhere").getChildFile ("records.xml");
+    const std::string elsewhereBytes = "<records>elsewhere</records>";
+    ASSERT_TRUE (elsewhere.replaceWithData (elsewhereBytes.data(), elsewhereBytes.size()));
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        const char* linkedAt;   ///< a name taken by a link to the file elsewhere before the read
+        const char* keptAs;
+    } cases[] = {
+        { "does not parse", "<records><a>", nullptr, "records.xml.unreadable" },
+        { "another root", "<other/>", nullptr, "records.xml.unreadable-2" },
+        { "not UTF-8", "<records>\xff</records>", "records.xml.unreadable-3", "records.xml.unreadable-4" },
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+
+        if (c.linkedAt != nullptr)
+        {
+            ASSERT_TRUE (elsewhere.createSymbolicLink (folder.getChildFile (c.linkedAt), false));
+        }
+
+        zentrova::test::LogCapture log;
+        EXPECT_EQ (nullptr, XmlReader::parseOwnFile (file, "records"));
+        EXPECT_FALSE (file.exists());
+        EXPECT_NE (log.text().find ("; kept as " + folder.getChildFile (c.keptAs).getFullPathName().toStdString()), std::string::npos)
+            << log.text();
+
+        for (size_t j = 0; j <= i; ++j)
+            EXPECT_EQ (bytesOf (folder.getChildFile (cases[j].keptAs)), cases[j].bytes) << cases[j].keptAs;
+    }
+
+    EXPECT_EQ (folder.getChildFile ("records.xml.unreadable-3").getLinkedTarget(), elsewhere);
+    EXPECT_EQ (bytesOf (elsewhere), elsewhereBytes);
 }
 }

@@ -35,7 +35,7 @@ protected:
 
     juce::StringArray waitForArguments() const
     {
-        EXPECT_TRUE (waitUntil ([this] { return recorded.existsAsFile(); }));
+        EXPECT_TRUE (waitUntil ([this] { return recorded.existsAsFile(); }, zentrova::test::webWaitMs));
         return juce::StringArray::fromLines (recorded.loadFileAsString().trimEnd());
     }
 

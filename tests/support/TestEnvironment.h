@@ -11,10 +11,12 @@ namespace zentrova::test
 /** Default time a test waits for an event before it gives up. */
 constexpr int defaultWaitMs = 10000;
 
-/** How long a test waits for a real web view's page: a new view starts the engine's own processes
-    first, which has taken over 30 s on a machine busy with other builds. Only a failing test waits
-    this long. */
-constexpr int webWaitMs = 120000;
+/** How long a test waits for the first answer of a process outside it: a real web view's page (a
+    new view starts the engine's own processes first, which has taken over 30 s on a machine busy
+    with other builds), GStreamer's start, frames or change of state, a program or a helper that
+    the test or the program started, and that process's end. Only a failing test waits this long.
+    Set in tests/CMakeLists.txt, which hands it to the script tests too. */
+constexpr int webWaitMs = ZENTROVA_TEST_WEB_WAIT_MS;
 
 /** Pumps the JUCE message loop until the condition holds or the time-out passes.
     Returns whether the condition held. */

@@ -78,7 +78,7 @@ public:
 
     juce::StringArray waitForArguments() const
     {
-        if (! waitUntil ([this] { return recorded.existsAsFile(); }))
+        if (! waitUntil ([this] { return recorded.existsAsFile(); }, webWaitMs))
             return {};
 
         return juce::StringArray::fromLines (recorded.loadFileAsString().trimEnd());

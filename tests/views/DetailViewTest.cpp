@@ -16,6 +16,7 @@ namespace
 using zentrova::test::AssetRecipe;
 using zentrova::test::FakeReply;
 using zentrova::test::waitUntil;
+using zentrova::test::webWaitMs;
 
 constexpr int pageWidth = 1000;
 constexpr int pageHeight = 800;
@@ -108,7 +109,7 @@ protected:
         slider.select (slider.getThumbnails()[1]);
         auto* video = slider.getVideoView();
         EXPECT_NE (video, nullptr);
-        EXPECT_TRUE (waitUntil ([&] { return video->getState() != BrowserView::loading; }, videoWaitMs));
+        EXPECT_TRUE (waitUntil ([&] { return video->getState() != BrowserView::loading; }, webWaitMs));
         return *video;
     }
 
@@ -120,7 +121,6 @@ protected:
         ASSERT_TRUE (waitUntil ([&] { return orders.getOrder() != nullptr && orders.getOrder()->getId().isNotEmpty(); }));
     }
 
-    static constexpr int videoWaitMs = 30000;
     juce::Component window;
     DetailView* page = nullptr;
 };

@@ -22,6 +22,7 @@ namespace
 using zentrova::test::FakeReply;
 using zentrova::test::FakeServer;
 using zentrova::test::waitUntil;
+using zentrova::test::webWaitMs;
 using Bounds = juce::Rectangle<int>;
 
 constexpr const char* frontpagePath = "/storage/app/media/frontpage.xml";
@@ -253,18 +254,18 @@ TEST_F (FrontpageTest, VideoTilesPlayAndLoop)
     auto& videoItem = dynamic_cast<FrontPageVideoItem&> (*page->getItem (0));
     EXPECT_TRUE (waitUntil ([&] { return videoItem.getPoster().getImage().isValid(); })) << "a video tile's img is its poster";
     auto& player = videoItem.getPlayer();
-    ASSERT_TRUE (waitUntil ([&] { return player.getFramesShown() >= 2; }, 30000)) << player.getError();
+    ASSERT_TRUE (waitUntil ([&] { return player.getFramesShown() >= 2; }, webWaitMs)) << player.getError();
     const auto first = player.getCurrentFrame().createCopy();
     const auto shownBefore = player.getFramesShown();
-    ASSERT_TRUE (waitUntil ([&] { return player.getFramesShown() > shownBefore + 1; }, 30000));
+    ASSERT_TRUE (waitUntil ([&] { return player.getFramesShown() > shownBefore + 1; }, webWaitMs));
     EXPECT_FALSE (zentrova::test::imagesEqual (first, player.getCurrentFrame())) << "the picture moves";
-    EXPECT_TRUE (waitUntil ([&] { return player.getLoopsPlayed() >= 1 && player.getFramesShown() > 20; }, 30000)) << "plays again from the start";
+    EXPECT_TRUE (waitUntil ([&] { return player.getLoopsPlayed() >= 1 && player.getFramesShown() > 20; }, webWaitMs)) << "plays again from the start";
     zentrova::test::saveToGallery (zentrova::test::render (*page), "frontpage-video-tiles");
 
     for (int i : { 1, 2 })
     {
         auto& failing = dynamic_cast<FrontPageVideoItem&> (*page->getItem (i)).getPlayer();
-        EXPECT_TRUE (waitUntil ([&] { return failing.getState() == VideoPlayer::State::failed; }, 30000)) << i;
+        EXPECT_TRUE (waitUntil ([&] { return failing.getState() == VideoPlayer::State::failed; }, webWaitMs)) << i;
         EXPECT_TRUE (page->getItem (i)->isVisible());
     }
 
@@ -307,7 +308,7 @@ TEST_F (FrontpageTest, AVideoTileShowsItsPosterUntilTheEngineIsReadyAndThenPlays
         EXPECT_EQ (player.getFramesShown(), 0);
 
         held.release.signal();
-        ASSERT_TRUE (waitUntil ([&] { return player.getState() == c.after; }, 30000)) << c.engineOutcome << ": " << player.getError();
+        ASSERT_TRUE (waitUntil ([&] { return player.getState() == c.after; }, webWaitMs)) << c.engineOutcome << ": " << player.getError();
 
         if (c.after == VideoPlayer::State::playing)
         {
@@ -351,7 +352,7 @@ TEST_F (FrontpageTest, AVideoTileFetchesItsVideoOnceAndRestsWhileItsPageIsNotSho
                   { "with a length", FakeReply::Transfer::fixedLength, hidden, true },
                   { "chunked", FakeReply::Transfer::chunked, left, false } };
 
-    constexpr int loopsToPlay = 3, videoWaitMs = 60000;
+    constexpr int loopsToPlay = 3;
 
     for (const auto& c : cases)
     {
@@ -363,7 +364,7 @@ TEST_F (FrontpageTest, AVideoTileFetchesItsVideoOnceAndRestsWhileItsPageIsNotSho
         auto& player = dynamic_cast<FrontPageVideoItem&> (*page->getItem (0)).getPlayer();
         showOnScreen (*page);
 
-        ASSERT_TRUE (waitUntil ([&] { return player.getLoopsPlayed() >= loopsToPlay; }, videoWaitMs)) << label << ": " << player.getError();
+        ASSERT_TRUE (waitUntil ([&] { return player.getLoopsPlayed() >= loopsToPlay; }, webWaitMs)) << label << ": " << player.getError();
         EXPECT_FALSE (player.isPaused()) << label;
         if (c.fetchedOnce)
         {
@@ -371,14 +372,14 @@ TEST_F (FrontpageTest, AVideoTileFetchesItsVideoOnceAndRestsWhileItsPageIsNotSho
         }
 
         c.way.hide (screen, *page);
-        ASSERT_TRUE (waitUntil ([&] { return player.isPaused(); }, videoWaitMs)) << label;
+        ASSERT_TRUE (waitUntil ([&] { return player.isPaused(); }, webWaitMs)) << label;
         const auto loopsWhileHidden = player.getLoopsPlayed();
         const auto framesWhileHidden = player.getFramesShown();
 
         c.way.show (screen, *page);
         EXPECT_FALSE (player.isPaused()) << label;
-        ASSERT_TRUE (waitUntil ([&] { return player.getLoopsPlayed() > loopsWhileHidden; }, videoWaitMs)) << label << ": plays on once shown, "
-                                                                                                      << player.getFramesShown() << " frames";
+        ASSERT_TRUE (waitUntil ([&] { return player.getLoopsPlayed() > loopsWhileHidden; }, webWaitMs)) << label << ": plays on once shown, "
+                                                                                                    << player.getFramesShown() << " frames";
         EXPECT_GT (player.getFramesShown(), framesWhileHidden) << label;
         if (c.fetchedOnce)
         {

@@ -14,6 +14,7 @@ namespace
 using zentrova::test::FakeReply;
 using zentrova::test::FakeServer;
 using zentrova::test::waitUntil;
+using zentrova::test::webWaitMs;
 
 juce::MouseEvent mouseEventOn (juce::Component& component)
 {
@@ -148,7 +149,7 @@ TEST_F (ImageSliderVideoTest, VideoSlidePlaysVideoPageAndPicturesComeBack)
     EXPECT_EQ (systemBrowser.opened, juce::StringArray ({ "https://video.example/watch?v=a1B_-9" }));
 
     // The video page has been taken in before the picture replaces it.
-    ASSERT_TRUE (waitUntil ([&] { return video->getState() != BrowserView::loading; }, 30000));
+    ASSERT_TRUE (waitUntil ([&] { return video->getState() != BrowserView::loading; }, webWaitMs));
 
     press (*slides[2]);
     release (*slides[2]);

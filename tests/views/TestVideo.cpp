@@ -20,7 +20,7 @@ juce::MemoryBlock makeTestVideo()
 
     gst_element_set_state (pipeline, GST_STATE_PLAYING);
     auto* bus = gst_element_get_bus (pipeline);
-    constexpr GstClockTime makeTimeout = 30 * GST_SECOND;
+    const auto makeTimeout = (GstClockTime) webWaitMs * GST_MSECOND;
     auto* message = gst_bus_timed_pop_filtered (bus, makeTimeout, (GstMessageType) (GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
 
     if (message != nullptr)
