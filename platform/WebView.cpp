@@ -1,5 +1,6 @@
 #include "platform/WebView.h"
 
+#include "platform/RetiredEmbedding.h"
 #include "platform/Utf8Text.h"
 #include "platform/WebViewHelper.h"
 #include "platform/WebViewProcess.h"
@@ -55,8 +56,9 @@ void WebView::startHelper()
 
 WebView::~WebView()
 {
-    // The helper's window goes first, so nothing of this program touches it while it closes.
-    embedded.reset();
+    // The helper's window leaves the view before the helper is told to end, so the view never shows
+    // it closing.
+    RetiredEmbedding::retire (std::move (embedded));
     process.reset();
 }
 
@@ -126,7 +128,7 @@ void WebView::handleMessage (const WebViewChannel::Message& message)
     else if (message.kind == WebViewProcess::endedKind)
     {
         ended = true;
-        embedded.reset();
+        RetiredEmbedding::retire (std::move (embedded));
         pageLoadHadNetworkError (helperEndedText, {});
     }
 }
