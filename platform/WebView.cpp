@@ -1,6 +1,7 @@
 #include "platform/WebView.h"
 
 #include "platform/MainFrameLoads.h"
+#include "platform/RetiredEmbedding.h"
 #include "platform/Utf8Text.h"
 #include "platform/WebViewHelper.h"
 #include "platform/WebViewProcess.h"
@@ -71,8 +72,9 @@ void WebView::startHelper()
 
 WebView::~WebView()
 {
-    // The helper's window goes first, so nothing of this program touches it while it closes.
-    embedded.reset();
+    // The helper's window leaves the view before the helper is told to end, so the view never shows
+    // it closing.
+    RetiredEmbedding::retire (std::move (embedded));
     process.reset();
 }
 
@@ -148,7 +150,7 @@ void WebView::handleMessage (const WebViewChannel::Message& message)
     else if (message.kind == WebViewProcess::endedKind)
     {
         ended = true;
-        embedded.reset();
+        RetiredEmbedding::retire (std::move (embedded));
         pageLoadHadNetworkError (helperEndedText, {});
     }
 }

@@ -4,6 +4,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "views/BrowserView.h"
 #include "platform/WebView.h"
+#include "platform/XEventQueueWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,10 @@ using zentrova::test::webWaitMs;
 
 constexpr int viewsPerRun = 10;
 constexpr int viewsAtOnce = 8;
+constexpr int viewsResized = 3;
+
+const juce::Rectangle<int> embeddedBounds { 0, 0, 400, 300 };
+const juce::Rectangle<int> resizedBounds { 0, 0, 420, 320 };
 
 /** A deadlocked deletion never returns to the test: this ends the binary with a message instead of
     leaving it hanging. */
@@ -137,6 +142,33 @@ TEST_F (WebViewTeardownTest, ViewsDeletedRightAfterPageEventsEndTheirHelpers)
     }
 
     EXPECT_TRUE (waitUntil ([&] { return allEnded (helpers); }, webWaitMs));
+}
+
+TEST_F (WebViewTeardownTest, ViewsDeletedJustAfterTheirWindowWasConfiguredNeverCrash)
+{
+    // As in the program: every X event that Xlib queues reaches the framework's reader.
+    const XEventQueueWatch watch;
+    const auto dataFolder = zentrova::test::makeTempFolder ("resized-web-views");
+
+    for (int i = 0; i < viewsResized; ++i)
+    {
+        auto view = std::make_unique<WebView> (dataFolder, juce::Colours::white);
+        view->setBounds (embeddedBounds);
+        view->addToDesktop (0);
+        ASSERT_TRUE (waitUntil ([&] { return view->getNumChildComponents() > 0; }, webWaitMs)) << "view " << i;
+
+        // The helper's window is resized with the view. The framework then asks the server where
+        // the pointer is: the window's ConfigureNotify comes before the answer and waits in Xlib's
+        // queue, so the watch's turn of the framework's reader, which answers it with a call of
+        // the embedding, is queued before the deletion and that call after it.
+        view->setBounds (resizedBounds);
+        juce::Desktop::getMousePosition();
+        juce::MessageManager::callAsync ([&view] { view.reset(); });
+        ASSERT_TRUE (waitUntil ([&] { return view == nullptr; })) << "view " << i;
+    }
+
+    // The calls queued for the last view run too.
+    zentrova::test::pumpMessages();
 }
 
 TEST_F (WebViewTeardownTest, DeletingNeverWaitsForAHelperThatHangs)
