@@ -1,6 +1,7 @@
 #include "tests/support/FakeServer.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WebEngineProcesses.h"
 #include "tests/ui/UiTestSupport.h"
 #include "views/BrowserView.h"
 #include "platform/WebView.h"
@@ -25,6 +26,7 @@ namespace
 using zentrova::test::FakeReply;
 using zentrova::test::FakeServer;
 using zentrova::test::waitUntil;
+using zentrova::test::helperOf;
 using zentrova::test::webWaitMs;
 
 constexpr int viewsPerRun = 10;
@@ -94,15 +96,6 @@ protected:
     }
 
     static bool hadAnEvent (const BrowserView& view) { return view.getState() != BrowserView::loading; }
-
-    static int helperOf (const BrowserView& view)
-    {
-        for (auto* child : view.getChildren())
-            if (auto* webView = dynamic_cast<WebView*> (child))
-                return webView->getHelperProcessId();
-
-        return -1;
-    }
 
     /** Whether the process is gone and reaped: until it is reaped its id stays ours. */
     static bool hasEnded (int processId)
