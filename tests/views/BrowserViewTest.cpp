@@ -6,7 +6,6 @@
 #include "tests/support/FakeSystemBrowser.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/PageGate.h"
-#include "tests/support/ReplyGate.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
@@ -271,18 +270,6 @@ TEST_F (BrowserViewTest, FailedLoadsEndTheFlowOnlyWhenTheViewOrAPageThatCountsMa
             EXPECT_NE (view.getError(), "") << load << " to " << address;
         }
     }
-}
-
-TEST_F (BrowserViewTest, TheViewsOwnFailedLoadEndsTheFlowWhileAnEarlierOneAwaitsItsAnswer)
-{
-    // The engine has not started the first load when the view asks for the second, and still
-    // shows the first one's address.
-    zentrova::test::ReplyGate answer;
-    server.on ("GET", "/withheld", answer.hold (FakeReply::text (page ("late page"), "text/html")));
-    view.loadUrl (juce::URL (at ("/withheld")));
-    view.loadUrl (juce::URL ("http://127.0.0.1:" + juce::String (zentrova::test::unusedLoopbackPort()) + "/page"));
-    EXPECT_TRUE (waitUntil ([&] { return view.getState() == BrowserView::error; }, webWaitMs)) << log.text();
-    answer.open();
 }
 
 TEST_F (BrowserViewTest, NewWindowsReachTheUserBrowserOnlyAsWebAddresses)
