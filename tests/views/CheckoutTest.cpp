@@ -432,16 +432,33 @@ TEST_F (CheckoutForgeryTest, ResultPagesFromForeignPagesOrFramesNeitherEndNorCan
     EXPECT_EQ (countRequests ("POST", "/card/submit"), 2u) << "the foreign post and the framed page's post were exercised";
 }
 
-/** The addresses of the pages that the browser showed and that finished loading, and how often
-    it left the flow open. */
+/** The addresses of the pages that the browser showed and that finished loading, both in order,
+    and how often it left the flow open. */
 class PageReports : public BrowserView::Listener
 {
 public:
-    void pageShown (const juce::String& url) override { shown.add (url); }
-    void pageFinished (const juce::String& url) override { urls.add (url); }
+    void pageShown (const juce::String& url) override
+    {
+        shown.add (url);
+        events.add ("shown " + url);
+    }
+
+    void pageFinished (const juce::String& url) override
+    {
+        urls.add (url);
+        events.add ("finished " + url);
+    }
+
     void flowLeftOpen() override { ++leftOpen; }
 
-    juce::StringArray shown, urls;
+    /** Whether the page finished after the other one was shown. */
+    bool finishedAfterShown (const juce::String& page, const juce::String& shownBefore) const
+    {
+        const auto at = events.indexOf ("shown " + shownBefore);
+        return at >= 0 && events.indexOf ("finished " + page, false, at) >= 0;
+    }
+
+    juce::StringArray shown, urls, events;
     int leftOpen = 0;
 };
 
@@ -662,9 +679,8 @@ TEST_F (CheckoutForgeryTest, AForeignPageThatWithholdsItsReferrerNeverMakesTheVi
         ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr; }, webWaitMs)) << c.name;
         PageReports reports;
         view->getBrowser()->addListener (&reports);
-        ASSERT_TRUE (waitUntil ([&] { return reports.shown.contains (foreign.url() + "/no-referrer"); }, webWaitMs)) << c.name;
-        reports.urls.clear();
-        ASSERT_TRUE (waitUntil ([&] { return logged (refusedText) > refusedBefore || reports.urls.contains (own) || endings.messages.size() > ended || view->getErrorPanel() != nullptr; }, webWaitMs)) << c.name;
+        const auto shownAgain = [&] { return reports.finishedAfterShown (own, foreign.url() + "/no-referrer"); };
+        ASSERT_TRUE (waitUntil ([&] { return logged (refusedText) > refusedBefore || shownAgain() || endings.messages.size() > ended || view->getErrorPanel() != nullptr; }, webWaitMs)) << c.name;
         view->getBrowser()->removeListener (&reports);
         EXPECT_EQ (endings.messages.size(), ended) << c.name << ": the purchase ended";
         EXPECT_EQ (view->getErrorPanel(), nullptr) << c.name << ": " << view->getErrorPanel()->getMessage();
