@@ -6,6 +6,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <deque>
+
 namespace
 {
 /** How often the pipeline's messages are read on the message thread. */
@@ -55,6 +57,7 @@ public:
         g_object_set (playbin, "uri", uri.toRawUTF8(), "video-sink", sink, "audio-sink", silence,
                       "flags", flags | playbinDownloadFlag, nullptr);
         bus = gst_element_get_bus (playbin);
+        gst_bus_set_sync_handler (bus, &Pipeline::keepMessage, this, nullptr);
     }
 
     ~Pipeline()
@@ -63,8 +66,12 @@ public:
             return;
 
         gst_element_set_state (playbin, GST_STATE_NULL);
+        gst_bus_set_sync_handler (bus, nullptr, nullptr, nullptr);
         gst_object_unref (bus);
         gst_object_unref (playbin);
+
+        for (auto* message : kept)
+            gst_message_unref (message);
     }
 
     bool isValid() const { return playbin != nullptr; }
@@ -106,7 +113,14 @@ public:
     /** The next message that matters, or null. The caller unrefs it. */
     GstMessage* popMessage()
     {
-        return gst_bus_pop_filtered (bus, (GstMessageType) (GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        const juce::ScopedLock sl (messageLock);
+
+        if (kept.empty())
+            return nullptr;
+
+        auto* message = kept.front();
+        kept.pop_front();
+        return message;
     }
 
     juce::Image takeFrame()
@@ -123,6 +137,21 @@ private:
     {
         const auto result = gst_element_get_state (playbin, &current, nullptr, 0);
         return result == GST_STATE_CHANGE_SUCCESS || result == GST_STATE_CHANGE_NO_PREROLL;
+    }
+
+    /** Keeps the messages that matter and drops every message at the bus, on the thread that posts
+        it: a pop from the bus on the message thread once blocked for good in a read of the bus's
+        wake-up socket, whose count of pending wake-ups no longer matched it. */
+    static GstBusSyncReply keepMessage (GstBus*, GstMessage* message, gpointer self)
+    {
+        if ((GST_MESSAGE_TYPE (message) & (GST_MESSAGE_EOS | GST_MESSAGE_ERROR)) != 0)
+        {
+            auto& pipeline = *static_cast<Pipeline*> (self);
+            const juce::ScopedLock sl (pipeline.messageLock);
+            pipeline.kept.push_back (gst_message_ref (message));
+        }
+
+        return GST_BUS_DROP;
     }
 
     static GstFlowReturn newSample (GstAppSink* sink, gpointer self)
@@ -178,6 +207,8 @@ private:
     GstBus* bus = nullptr;
     juce::CriticalSection frameLock;
     juce::Image latest;
+    juce::CriticalSection messageLock;
+    std::deque<GstMessage*> kept;
 };
 
 VideoPlayer::VideoPlayer (VideoEngine& engineToUse) : engine (engineToUse)
