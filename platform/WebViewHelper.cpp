@@ -513,13 +513,9 @@ private:
     void tellPage (const char* kind, const MainFrameLoads::Page& page)
     {
         const auto address = reportableAddress (page.address.c_str());
-        const auto flag = std::string (page.errorPage ? WebViewHelper::errorPage : "");
-        const WebViewChannel::Message message { kind, address, flag + addressSeparator + joined (page.madeThrough) };
-
-        if (WebViewChannel::fits (message))
-            tell (kind, address, message.second);
-        else
-            tell (kind, address, flag + addressSeparator + MainFrameLoads::unknownMaker);
+        const auto flag = std::string (page.errorPage ? WebViewHelper::errorPage : "") + addressSeparator;
+        const auto report = flag + joined (page.madeThrough);
+        tell (kind, address, WebViewChannel::fits ({ kind, address, report }) ? report : flag + MainFrameLoads::unknownMaker);
     }
 
     static void loadChanged (WebKitWebView* webView, WebKitLoadEvent event, gpointer user)

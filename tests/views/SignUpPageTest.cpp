@@ -326,6 +326,9 @@ TEST_F (SignUpPageTest, EveryPageThatDoesNotBelongToTheRegistrationHasAWayBack)
         EXPECT_FALSE (user->isSignedIn()) << path;
         EXPECT_EQ (signUp().getBrowser()->getY(), signUp().getBackButton().getBottom() + 10) << path << ": the page lies below the bar";
 
+        if (juce::String (path) == "/stay")
+            shoot (*wizard, "wizard-register-way-back");
+
         click (signUp().getBackButton());
         EXPECT_EQ (wizard->getCurrentPage(), &wizard->getEmailView()) << path;
         wizard.reset();
