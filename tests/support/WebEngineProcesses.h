@@ -61,7 +61,12 @@ inline int killPageProcessesOf (int helperProcessId)
     const juce::String pageProcessName ("WebKitWebProces");
     int killed = 0;
 
-    std::unique_ptr<DIR, decltype (&closedir)> processes (opendir ("/proc"), closedir);
+    struct Closer
+    {
+        void operator() (DIR* folder) const { closedir (folder); }
+    };
+
+    const std::unique_ptr<DIR, Closer> processes (opendir ("/proc"));
 
     while (auto* entry = processes != nullptr ? readdir (processes.get()) : nullptr)
     {
