@@ -49,7 +49,8 @@ juce::String backgroundText (juce::Colour colour)
 }
 
 WebView::WebView (const juce::File& dataFolder, juce::Colour backgroundColour)
-    : background (backgroundColour)
+    : juce::ComponentMovementWatcher (this),
+      background (backgroundColour)
 {
     setOpaque (true);
     dataFolder.createDirectory();
@@ -78,9 +79,16 @@ WebView::~WebView()
     process.reset();
 }
 
+void WebView::stop()
+{
+    ended = true;
+    RetiredEmbedding::retire (std::move (embedded));
+    process.reset();
+}
+
 int WebView::getHelperProcessId() const
 {
-    return process->getProcessId();
+    return process != nullptr ? process->getProcessId() : -1;
 }
 
 void WebView::goToURL (const juce::String& url)
@@ -113,6 +121,40 @@ void WebView::resized()
 {
     if (embedded != nullptr)
         embedded->setBounds (getLocalBounds());
+}
+
+void WebView::componentMovedOrResized (bool, bool) {}
+
+void WebView::componentPeerChanged()
+{
+    showPageWindowWhileShowing();
+}
+
+void WebView::componentVisibilityChanged()
+{
+    showPageWindowWhileShowing();
+}
+
+// The framework maps the page's window whenever its component gets a window to live in, and unmaps
+// it only when that window goes: a hidden view, or a view inside a hidden page, would leave the
+// page over whatever the program shows instead, taking its clicks. Out of the view, the embedding's
+// window leaves the program's window; back in, it returns.
+void WebView::showPageWindowWhileShowing()
+{
+    if (embedded == nullptr)
+        return;
+
+    const bool inView = embedded->getParentComponent() == this;
+
+    if (isShowing() && ! inView)
+    {
+        addAndMakeVisible (*embedded);
+        resized();
+    }
+    else if (! isShowing() && inView)
+    {
+        removeChildComponent (embedded.get());
+    }
 }
 
 void WebView::send (const char* kind, const juce::String& first, const juce::String& second)
@@ -161,8 +203,7 @@ void WebView::embedWindow (const juce::String& windowId)
         return;
 
     embedded = std::make_unique<juce::XEmbedComponent> (static_cast<unsigned long> (windowId.getLargeIntValue()), true, false);
-    addAndMakeVisible (*embedded);
-    resized();
+    showPageWindowWhileShowing();
 }
 
 void WebView::reportError (const juce::String& errorInfo, const juce::StringArray& madeFrom)

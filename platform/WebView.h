@@ -14,8 +14,13 @@ class WebViewProcess;
     Page events arrive on the message thread, after the event happened in the helper, and only for
     the main frame. Pages load only over http and https (the view's own address excepted) and never
     download anything. The view can be deleted at any moment: events still on their way are dropped
-    and the helper ends on its own. */
-class WebView : public juce::Component
+    and the helper ends on its own.
+
+    The page's window is on the screen exactly while the view is showing: hidden, or with a parent
+    hidden or taken out of its window, the view takes the page's window off the screen, and brings it
+    back once it shows again. */
+class WebView : public juce::Component,
+                private juce::ComponentMovementWatcher
 {
 public:
     /** The engine keeps its cookies and caches in the data folder. */
@@ -31,7 +36,11 @@ public:
         the filters are in force. */
     void holdAddresses (const juce::StringArray& urlFilters);
 
-    /** The helper's process id, or -1 when it could not be started. */
+    /** Ends the page at once: its window leaves the screen, its helper is told to end, and nothing
+        the page does afterwards is reported. The next goToURL starts a new helper. */
+    void stop();
+
+    /** The helper's process id, or -1 when it was stopped or could not be started. */
     int getHelperProcessId() const;
 
     /** The main frame was sent to a held address, which did not load. madeFrom holds the pages
@@ -59,6 +68,13 @@ public:
     void resized() override;
 
 private:
+    void componentMovedOrResized (bool wasMoved, bool wasResized) override;
+    void componentPeerChanged() override;
+    void componentVisibilityChanged() override;
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+
+    void showPageWindowWhileShowing();
     void startHelper();
     void handleMessage (const WebViewChannel::Message& message);
     void embedWindow (const juce::String& windowId);

@@ -160,9 +160,10 @@ void WebViewProcess::readMessages()
 
 void WebViewProcess::post (WebViewChannel::Message message)
 {
+    // The handler runs from a copy: it may delete this object, which empties the delivery.
     juce::MessageManager::callAsync ([target = delivery, message = std::move (message)]
     {
-        if (target->handler)
-            target->handler (message);
+        if (const auto handler = target->handler)
+            handler (message);
     });
 }

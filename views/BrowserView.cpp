@@ -43,6 +43,7 @@ void BrowserView::loadUrl (const juce::URL& newUrl)
     shownPageCounts = false;
     setState (loading);
     setVisible (true);
+    startTimer (wayOutDelayMs);
     browser->holdAddresses (resultPageFilters());
     browser->goToURL (url.toString (true));
 }
@@ -52,8 +53,12 @@ juce::StringArray BrowserView::resultPageFilters()
     return resultPageRule().getFilters();
 }
 
+// A page left running could still hand over a result once the user has left its flow.
 void BrowserView::close()
 {
+    browser->stop();
+    stopTimer();
+
     if (! isVisible())
         return;
 
@@ -123,21 +128,34 @@ bool BrowserView::handleInAppUrl (const juce::String& urlText, const juce::Strin
     return true;
 }
 
-void BrowserView::handleHeldPage (const juce::String& urlText, const juce::String& madeFrom)
+// A page of the pages origin that a foreign page led to does not count, and neither does what its
+// script makes. The checkout takes what its store pages make whatever led there, as the payment
+// provider returns to a store page that goes on to the result.
+void BrowserView::handleHeldPage (const juce::String& urlText, const juce::String& madeFrom, bool madeByPage)
 {
+    if (madeByPage && onlyPagesOrigin && ! shownPageCounts)
+    {
+        spdlog::warn ("Refused result page {} made by a page that does not count", QueryParser::withoutQuery (urlText).toStdString());
+        leaveFlowOpen();
+        return;
+    }
+
     if (! handleInAppUrl (urlText, madeFrom))
         leaveFlowOpen();
 }
 
-void BrowserView::handlePageCommitted (const juce::String& urlText, bool countsForTheFlow)
+// Once a page shows, each page shown tells whether the way out shows. A store page that a foreign
+// page led to could send the view on to another store page, which a token must not reach through.
+void BrowserView::handlePageCommitted (const juce::String& urlText, bool countsForTheFlow, bool madeByPage)
 {
-    shownPageCounts = countsForTheFlow;
+    stopTimer();
+    shownPageCounts = countsForTheFlow && (! onlyPagesOrigin || ! madeByPage || shownPageCounts);
     listeners.call ([&urlText] (Listener& l) { l.pageShown (urlText); });
 }
 
 void BrowserView::handlePageFinished (const juce::String& urlText, bool countsForTheFlow)
 {
-    shownPageCounts = countsForTheFlow;
+    shownPageCounts = countsForTheFlow && (! onlyPagesOrigin || shownPageCounts);
 
     if (state != error)
         setState (loaded);
@@ -160,6 +178,13 @@ void BrowserView::leaveFailureToPage (const juce::String& errorText, const juce:
         return;
 
     spdlog::warn ("Failed load made from {} left to its page", QueryParser::withoutQuery (madeFrom).toStdString());
+    leaveFlowOpen();
+}
+
+// Nothing was shown in time: the engine never gives up on a page that does not answer.
+void BrowserView::timerCallback()
+{
+    stopTimer();
     leaveFlowOpen();
 }
 

@@ -58,7 +58,8 @@ class ZentrovaWebBrowser;
 /** Shows web pages inside the program's window and recognises the result pages with which the
     store's in-app pages end a flow: such a page is never shown, its query becomes the result and
     the listeners are told through the state. */
-class BrowserView : public juce::Component
+class BrowserView : public juce::Component,
+                    private juce::Timer
 {
 public:
     enum State
@@ -69,6 +70,10 @@ public:
         error = 3,
         completed = 4
     };
+
+    /** How long a flow goes without its way out while its load has shown no page (see
+        flowLeftOpen). */
+    static constexpr int wayOutDelayMs = 3000;
 
     /** Result keys of the in-app pages. */
     static constexpr const char* completedKey = "jc";
@@ -88,8 +93,8 @@ public:
             it has. */
         virtual void pageShown (const juce::String& /*url*/) {}
         /** The view took neither a result page nor a failed load that it was sent to, as no page
-            that counts made it (or nothing tells who did): the flow goes on, and what the view
-            shows may be no page of the flow's. */
+            that counts made it (or nothing tells who did), or the load showed no page within
+            wayOutDelayMs: the flow goes on, and what the view shows may be no page of the flow's. */
         virtual void flowLeftOpen() {}
     };
 
@@ -99,7 +104,8 @@ public:
     /** Empties the result and shows the view loading the address, query included. */
     void loadUrl (const juce::URL& url);
 
-    /** Hides a visible view and tells the listeners; the result stays. */
+    /** Ends the flow's page at once (see WebView::stop: nothing it does afterwards counts), hides a
+        visible view and tells the listeners; the result stays. */
     void close();
 
     /** The value of the error key of the result; empty when there is none. */
@@ -130,12 +136,16 @@ public:
     static juce::StringArray resultPageFilters();
 
     /** The main frame was sent to a held address, made from this page: a result ends the flow
-        (see handleInAppUrl), anything else leaves it open. */
-    void handleHeldPage (const juce::String& urlText, const juce::String& madeFrom);
+        (see handleInAppUrl), anything else leaves it open. madeByPage: a page made the navigation,
+        not the view's own load; a view that takes results only from the pages origin then takes
+        one only while it shows a page that counts (see showsPageThatCounts). */
+    void handleHeldPage (const juce::String& urlText, const juce::String& madeFrom, bool madeByPage);
 
     /** The main frame shows a page; countsForTheFlow: its load counts as a result would (see
-        showsPageThatCounts). */
-    void handlePageCommitted (const juce::String& urlText, bool countsForTheFlow);
+        showsPageThatCounts). madeByPage: a page made its load, not the view's own load; a view
+        that takes results only from the pages origin then counts it only when the page shown
+        before counted. pageFinished is told for the page committed last. */
+    void handlePageCommitted (const juce::String& urlText, bool countsForTheFlow, bool madeByPage);
     void handlePageFinished (const juce::String& urlText, bool countsForTheFlow);
     void handleNetworkError (const juce::String& errorText);
 
@@ -162,6 +172,7 @@ public:
     void resized() override;
 
 private:
+    void timerCallback() override;
     void leaveFlowOpen();
 
     juce::ListenerList<Listener> listeners;

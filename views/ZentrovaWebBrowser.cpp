@@ -27,7 +27,8 @@ int ZentrovaWebBrowser::indexOfForeignPage (const juce::StringArray& madeFrom) c
 void ZentrovaWebBrowser::heldPageRequested (const juce::String& url, const juce::StringArray& madeFrom)
 {
     const auto foreign = indexOfForeignPage (madeFrom);
-    view.handleHeldPage (url, foreign >= 0 ? madeFrom[foreign] : madeFrom[0].isEmpty() ? url : madeFrom[0]);
+    const bool madeByPage = madeFrom[0].isNotEmpty();
+    view.handleHeldPage (url, foreign >= 0 ? madeFrom[foreign] : madeByPage ? madeFrom[0] : url, madeByPage);
 }
 
 bool ZentrovaWebBrowser::countsForTheFlow (const juce::String& url, bool errorPage, const juce::StringArray& madeFrom) const
@@ -42,7 +43,7 @@ bool ZentrovaWebBrowser::countsForTheFlow (const juce::String& url, bool errorPa
 
 void ZentrovaWebBrowser::pageCommitted (const juce::String& url, bool errorPage, const juce::StringArray& madeFrom)
 {
-    view.handlePageCommitted (url, countsForTheFlow (url, errorPage, madeFrom));
+    view.handlePageCommitted (url, countsForTheFlow (url, errorPage, madeFrom), madeFrom[0].isNotEmpty());
 }
 
 void ZentrovaWebBrowser::pageFinishedLoading (const juce::String& url, bool errorPage, const juce::StringArray& madeFrom)

@@ -10,8 +10,9 @@
 #include "service/Settings.h"
 #include "tests/catalogue/InstallTestSupport.h"
 #include "tests/demo/DemoStoreProcess.h"
-#include "tests/demo/ScreenClick.h"
+#include "tests/support/ScreenClick.h"
 #include "tests/support/ScopedVariable.h"
+#include "tests/support/ShownWindows.h"
 #include "tests/support/StandaloneApplication.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
@@ -42,6 +43,9 @@ constexpr int minimumDrawnPixels = 20;
 /** The demo card page's Pay button: its colour, and at least this much of it shown. */
 const juce::Colour payButtonColour { 0xfff8a060 };
 constexpr int payButtonPixels = 400;
+/** The Cancel button of the demo store's pages. */
+const juce::Colour cancelButtonColour { 0xff444444 };
+constexpr int cancelButtonPixels = 400;
 
 /** The first component of the type under the root, depth first. */
 template <typename Type>
@@ -77,6 +81,24 @@ void click (juce::Button& button)
     if (safe != nullptr)
         safe->removeListener (&witness);
 }
+
+/** The pages a browser view finished loading. */
+class FinishedPages final : public BrowserView::Listener
+{
+public:
+    void pageFinished (const juce::String& url) override { urls.add (url); }
+
+    bool contains (const juce::String& prefix) const
+    {
+        for (const auto& url : urls)
+            if (url.startsWith (prefix))
+                return true;
+
+        return false;
+    }
+
+    juce::StringArray urls;
+};
 
 /** The whole program, started in this process against the demo store process as scripts/start.sh
     starts it: its HOME set up as the demo profile (a demo "Resolume Arena 7"), every service address
@@ -210,6 +232,40 @@ protected:
             << wizard.getSignInView().getErrorText();
     }
 
+    /** Whether the X server shows a window inside the program's window: an embedded page. */
+    bool showsAPageWindow()
+    {
+        return ! zentrova::test::shownWindowsInside (main()).empty();
+    }
+
+    /** The paid asset's card page, shown in the checkout's web view once it finished loading. */
+    OrderView* openCardPage()
+    {
+        waitForCatalogueAndOwnedAssets();
+        const auto asset = firstUnowned ("plugin_effect", false);
+        EXPECT_NE (asset, nullptr);
+        auto* page = asset != nullptr ? openAssetPage (asset) : nullptr;
+        auto* buy = page != nullptr ? findBuyButton (*page, asset->getPriceText()) : nullptr;
+
+        if (buy == nullptr)
+            return nullptr;
+
+        click (buy->getInnerButton());
+        auto* checkout = findComponent<OrderView> (main());
+        EXPECT_NE (checkout, nullptr);
+
+        if (checkout == nullptr || ! waitUntil ([&] { return checkout->getBrowser() != nullptr; }, webWaitMs))
+            return nullptr;
+
+        // Heard from the start: the web view may finish its own blank page before the card page.
+        FinishedPages finished;
+        checkout->getBrowser()->addListener (&finished);
+        const auto cardPageShown = waitUntil ([&] { return finished.contains (store.getOrigin() + "/inapp/checkout/"); }, webWaitMs);
+        checkout->getBrowser()->removeListener (&finished);
+        EXPECT_TRUE (cardPageShown) << finished.urls.joinIntoString ("\n");
+        return cardPageShown ? checkout : nullptr;
+    }
+
     /** Loads the catalogue, then the demo account's owned list, as the program does after sign-in. */
     void waitForCatalogueAndOwnedAssets()
     {
@@ -310,26 +366,13 @@ protected:
     std::unique_ptr<Application> application;
 };
 
-/** The pages a browser view finished loading. */
-class FinishedPages final : public BrowserView::Listener
-{
-public:
-    void pageFinished (const juce::String& url) override { urls.add (url); }
-
-    bool contains (const juce::String& prefix) const
-    {
-        for (const auto& url : urls)
-            if (url.startsWith (prefix))
-                return true;
-
-        return false;
-    }
-
-    juce::StringArray urls;
-};
-
 /** The purchase runs through the demo store's card page in a real WebKit view. */
 class DemoCheckoutDrive : public DemoDrive
+{
+};
+
+/** The registration runs through the demo store's register page in a real WebKit view. */
+class DemoSignUpDrive : public DemoDrive
 {
 };
 }
@@ -444,4 +487,50 @@ TEST_F (DemoDrive, ASecondStartKeepsTheSignInTheInstallsAndTheWishlist)
     EXPECT_TRUE (application->getWishlistManager()->contains (wishedId));
     EXPECT_TRUE (getAppDataFolder().getChildFile ("wishlist.data").loadFileAsString().contains (wishedId));
     EXPECT_FALSE (store.getOutputLines().joinIntoString ("\n").contains (" 401"));
+}
+
+TEST_F (DemoSignUpDrive, TheRegisterPagesCancelLeadsBackToTheEmailPageWhichTakesTheKeys)
+{
+    ASSERT_TRUE (waitUntil ([&] { return main().getWelcomeView() != nullptr; }));
+    auto& wizard = *main().getWelcomeView();
+    wizard.getEmailView().getEmailField().setText ("new.user@zentrova.example", true);
+    click (wizard.getEmailView().getNextButton());
+    ASSERT_TRUE (waitUntil ([&] { return wizard.getCurrentPage() == &wizard.getSignUpView(); }, webWaitMs))
+        << wizard.getEmailView().getErrorText();
+    auto* registration = wizard.getSignUpView().getBrowser();
+    ASSERT_NE (registration, nullptr);
+
+    // The page may still be painting: click once its Cancel shows.
+    ASSERT_TRUE (waitUntil ([&] { return zentrova::test::screenclick::clickColour (registration->getScreenBounds(), cancelButtonColour,
+                                                                                   cancelButtonPixels); },
+                            webWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return wizard.getCurrentPage() == &wizard.getEmailView(); }, webWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return ! showsAPageWindow(); })) << "the register page stays over the e-mail page";
+
+    auto& field = wizard.getEmailView().getEmailField();
+    field.clear();
+    zentrova::test::screenclick::clickAt (field.getScreenBounds().getCentre());
+    ASSERT_TRUE (waitUntil ([&] { return field.hasKeyboardFocus (false); })) << "the click did not reach the e-mail field";
+    zentrova::test::screenclick::typeText ("typed@zentrova.example");
+    EXPECT_TRUE (waitUntil ([&] { return field.getText() == "typed@zentrova.example"; })) << field.getText();
+    EXPECT_FALSE (user().isSignedIn());
+}
+
+TEST_F (DemoCheckoutDrive, PayWithTheStoreStoppedShowsTheErrorPanelWhoseCloseEndsThePurchase)
+{
+    signInThroughTheWizard();
+    auto* checkout = openCardPage();
+    ASSERT_NE (checkout, nullptr);
+    ASSERT_TRUE (showsAPageWindow());
+
+    store.stop();
+    ASSERT_TRUE (waitUntil ([&] { return zentrova::test::screenclick::clickColour (checkout->getBrowser()->getScreenBounds(),
+                                                                                   payButtonColour, payButtonPixels); },
+                            webWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return checkout->getErrorPanel() != nullptr; }, webWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return ! showsAPageWindow(); })) << "the failed page stays over the error panel";
+    shoot ("pay-with-the-store-stopped");
+
+    zentrova::test::screenclick::clickAt (checkout->getErrorPanel()->getCloseButton().getScreenBounds().getCentre());
+    EXPECT_TRUE (waitUntil ([&] { return ! checkout->isVisible(); }, webWaitMs));
 }

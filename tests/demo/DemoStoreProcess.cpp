@@ -18,7 +18,7 @@ DemoStoreProcess::DemoStoreProcess (const juce::StringArray& extraArguments)
 
 DemoStoreProcess::~DemoStoreProcess()
 {
-    end();
+    stop();
 }
 
 void DemoStoreProcess::start()
@@ -27,7 +27,7 @@ void DemoStoreProcess::start()
         reader = std::thread ([this] { collectOutput(); });
 }
 
-void DemoStoreProcess::end()
+void DemoStoreProcess::stop()
 {
     process.kill();
 
@@ -37,7 +37,7 @@ void DemoStoreProcess::end()
 
 void DemoStoreProcess::restart()
 {
-    end();
+    stop();
     {
         const std::lock_guard<std::mutex> guard (lock);
         output.clear();

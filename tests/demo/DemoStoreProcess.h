@@ -20,6 +20,9 @@ public:
         new port; waitUntilListening then reads that port. The output starts empty again. */
     void restart();
 
+    /** Ends the program at once, as a crash would: its port refuses every connection from then on. */
+    void stop();
+
     /** Waits for the port line; false when the program ended or did not say its port. */
     bool waitUntilListening();
 
@@ -36,7 +39,6 @@ public:
 
 private:
     void start();
-    void end();
     void collectOutput();
 
     juce::StringArray arguments;

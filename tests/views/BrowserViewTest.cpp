@@ -7,6 +7,7 @@
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/PageGate.h"
 #include "tests/support/ScopedVariable.h"
+#include "tests/support/ShownWindows.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
 #include "views/BrowserView.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 namespace
@@ -131,6 +133,43 @@ TEST_F (BrowserViewTest, OrdinaryPageGoesThroughLoadingToLoadedThenClosesOnce)
     view.close();
     EXPECT_EQ (log.text(), lines ({ "state 0>1", "shown " + target, "state 1>2", "finished " + target, "state 2>0", "closed" }));
     EXPECT_FALSE (view.isVisible());
+}
+
+TEST_F (BrowserViewTest, ThePagesWindowIsOnTheScreenExactlyWhileTheViewShows)
+{
+    juce::Component window, page;
+    BrowserView shown;
+    window.setBounds (0, 0, 600, 400);
+    window.addAndMakeVisible (page);
+    page.setBounds (window.getLocalBounds());
+    page.addAndMakeVisible (shown);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    EventLog heard;
+    shown.addListener (&heard);
+    shown.setBounds (page.getLocalBounds());
+    shown.loadUrl (juce::URL (at ("/page")));
+    ASSERT_TRUE (waitUntil ([&] { return heard.contains ("finished " + at ("/page")); }, webWaitMs));
+    shown.removeListener (&heard);
+
+    const auto onScreen = [&] { return ! zentrova::test::shownWindowsInside (window).empty(); };
+    ASSERT_TRUE (waitUntil (onScreen)) << "the page never showed";
+
+    const std::pair<const char*, std::function<void (bool)>> ways[] = {
+        { "the page that holds the view hidden", [&] (bool show) { page.setVisible (show); } },
+        { "the view itself hidden", [&] (bool show) { shown.setVisible (show); } },
+        { "the page that holds the view taken out of the window",
+          [&] (bool show) { show ? window.addAndMakeVisible (page) : window.removeChildComponent (&page); } },
+    };
+
+    for (const auto& [name, showOrHide] : ways)
+    {
+        showOrHide (false);
+        EXPECT_TRUE (waitUntil ([&] { return ! onScreen(); })) << name << ": the page stays over the window";
+        showOrHide (true);
+        EXPECT_TRUE (waitUntil (onScreen)) << name << ": the page did not come back";
+    }
 }
 
 TEST_F (BrowserViewTest, ResultPagesOfThePagesOriginEndTheFlowWithoutLoading)

@@ -5,6 +5,9 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/PageGate.h"
+#include "tests/support/ReplyGate.h"
+#include "tests/support/ScreenClick.h"
+#include "tests/support/ShownWindows.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WebEngineProcesses.h"
 #include "tests/views/AccountTestSupport.h"
@@ -253,6 +256,96 @@ TEST_F (CheckoutCardPageTest, ForeignPagesFillTheWindowUnderACancelBar)
     EXPECT_FALSE (view->isVisible());
     ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == 1; }));
     EXPECT_EQ (endings.messages[0], OrderView::cancelledText);
+}
+
+TEST_F (CheckoutCardPageTest, EveryEndOfThePurchaseTakesThePageOffTheScreen)
+{
+    zentrova::test::FakeServer foreign ("127.0.0.2");
+    foreign.on ("GET", "/provider", FakeReply::text ("<html><body>Provider</body></html>", "text/html"));
+    server.on ("POST", orderPath, FakeReply::json (orderJson ("cancelled")));
+    const auto html = [] (const std::string& body) { return FakeReply::text ("<html><body>" + body + "</body></html>", "text/html"); };
+    const auto closed = "http://127.0.0.1:" + std::to_string (zentrova::test::unusedLoopbackPort()) + "/card";
+
+    enum class Ending
+    {
+        itself,        // the purchase ends without a word from the user
+        errorPanel,    // its error panel shows, whose Close ends it
+        cancelBar,     // the Cancel bar shows, which ends it
+        enginesEnd     // the engine showing the page ends: the error panel
+    };
+
+    struct Case
+    {
+        const char* name;
+        FakeReply cardPage;
+        Ending ending;
+        const char* message;
+    };
+
+    // The completed order is last: from then on the store answers every refresh with it.
+    const Case cases[] = {
+        { "the page's own Cancel", FakeReply::text (resultPage ("je=user_cancelled"), "text/html"), Ending::itself, OrderView::cancelledText },
+        { "the page's failure", FakeReply::text (resultPage ("je=card_declined"), "text/html"), Ending::errorPanel, "card_declined" },
+        { "the view's own failed load", FakeReply::redirect (closed, 302), Ending::errorPanel, nullptr },
+        { "the engine's end", html ("Card details"), Ending::enginesEnd, WebViewHelper::pageProcessEndedText },
+        { "the Cancel bar", html ("<script>location.href = '" + foreign.url() + "/provider';</script>"), Ending::cancelBar, OrderView::cancelledText },
+        { "a completed result", FakeReply::text (resultPage ("jc=1"), "text/html"), Ending::itself, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto card = "/card-end-" + std::to_string (&c - cases);
+        server.on ("GET", card, c.cardPage);
+
+        if (juce::String (c.name) == "a completed result")
+            server.on ("GET", orderPath, FakeReply::json (orderJson ("completed")));
+
+        const auto ended = endings.messages.size();
+        startPurchase (card);
+
+        if (c.ending == Ending::enginesEnd)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr && view->getBrowser()->getState() == BrowserView::loaded; }, webWaitMs)) << c.name;
+            ASSERT_GT (zentrova::test::killPageProcessesOf (zentrova::test::helperOf (*view->getBrowser())), 0) << c.name;
+        }
+
+        const auto pageOffTheScreen = [&] { return zentrova::test::shownWindowsInside (window).empty(); };
+
+        if (c.ending == Ending::errorPanel || c.ending == Ending::enginesEnd)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return view->getErrorPanel() != nullptr; }, webWaitMs)) << c.name;
+            ASSERT_TRUE (waitUntil (pageOffTheScreen)) << c.name << ": the page stays over the error panel";
+            zentrova::test::screenclick::clickAt (view->getErrorPanel()->getCloseButton().getScreenBounds().getCentre());
+        }
+        else if (c.ending == Ending::cancelBar)
+        {
+            // The bar lies above the foreign page, which stays on the screen until the bar ends it.
+            ASSERT_TRUE (waitUntil ([&] { return view->getCancelButton().isShowing(); }, webWaitMs)) << c.name;
+            zentrova::test::screenclick::clickAt (view->getCancelButton().getScreenBounds().getCentre());
+        }
+
+        ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << c.name;
+        if (c.message != nullptr)
+            EXPECT_EQ (endings.messages[(int) ended], c.message) << c.name;
+        EXPECT_TRUE (waitUntil (pageOffTheScreen)) << c.name << ": the page stays on the screen";
+        EXPECT_FALSE (view->isVisible()) << c.name;
+    }
+}
+
+TEST_F (CheckoutCardPageTest, ACardPageThatNeverAnswersShowsTheCancelBar)
+{
+    zentrova::test::ReplyGate gate;
+    server.on ("GET", "/card-late", gate.hold (FakeReply::text ("<html><body>Card details</body></html>", "text/html")));
+    server.on ("POST", orderPath, FakeReply::json (orderJson ("cancelled")));
+    startPurchase ("/card-late");
+    ASSERT_TRUE (waitUntil ([&] { return view->getCancelButton().isShowing(); }, webWaitMs)) << "no Cancel bar while the page does not answer";
+    EXPECT_TRUE (gate.arrived) << "the page was asked for";
+    EXPECT_TRUE (endings.messages.isEmpty());
+
+    click (view->getCancelButton());
+    ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == 1; }, webWaitMs));
+    EXPECT_EQ (endings.messages[0], OrderView::cancelledText);
+    gate.open();
 }
 
 TEST_F (CheckoutCardPageTest, TheCardPagesOwnPayFormAndCancelLinkEndThePurchase)

@@ -6,6 +6,8 @@
 #include "tests/support/PageGate.h"
 #include "tests/support/ReplyGate.h"
 #include "tests/support/LoopbackPort.h"
+#include "tests/support/ScreenClick.h"
+#include "tests/support/ShownWindows.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WebEngineProcesses.h"
 #include "tests/views/AccountTestSupport.h"
@@ -15,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <memory>
+
+#include <signal.h>
 
 namespace
 {
@@ -83,6 +89,27 @@ protected:
     }
 
     SignUpView& signUp() { return wizard->getSignUpView(); }
+
+    /** What the user meets once the registration has ended: the X server shows no window of the
+        page over the wizard, and a real click and real keys reach the e-mail field beneath. */
+    void expectTheEmailPageTakesInput (const std::string& name)
+    {
+        ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &wizard->getEmailView(); }, webWaitMs)) << name;
+        ASSERT_TRUE (waitUntil ([&] { return zentrova::test::shownWindowsInside (window).empty(); })) << name << ": the page stays on the screen";
+        auto& field = wizard->getEmailView().getEmailField();
+        zentrova::test::screenclick::clickAt (field.getScreenBounds().getCentre());
+        ASSERT_TRUE (waitUntil ([&] { return field.hasKeyboardFocus (false); })) << name << ": the click did not reach the e-mail field";
+        zentrova::test::screenclick::typeText ("typed");
+        EXPECT_TRUE (waitUntil ([&] { return field.getText().contains ("typed"); })) << name << ": " << field.getText();
+    }
+
+    /** The error panel of an ended registration, closed by a real click on its Close. */
+    void closeTheErrorPanelOnScreen (const std::string& name)
+    {
+        ASSERT_TRUE (waitUntil ([&] { return signUp().getErrorPanel() != nullptr; }, webWaitMs)) << name;
+        ASSERT_TRUE (waitUntil ([&] { return zentrova::test::shownWindowsInside (window).empty(); })) << name << ": the page stays on the screen";
+        zentrova::test::screenclick::clickAt (signUp().getErrorPanel()->getCloseButton().getScreenBounds().getCentre());
+    }
 
     std::string resultUrl (const std::string& query) const { return server.url() + "/inapp/register/done?" + query; }
 
@@ -258,43 +285,69 @@ TEST_F (SignUpPageTest, TokensFromForeignPagesOrFramesAreNeverTaken)
     foreign.on ("GET", "/race-link", page (thenTheStoreFinishes + linkRace.foreignBody (false, attackersAccount)));
     foreign.on ("GET", "/race-post", page (thenTheStoreFinishes + postRace.foreignBody (true, attackersAccount)));
 
+    // A store page that a foreign page led to counts for nothing, and neither does what its script makes.
+    foreign.on ("GET", "/lead", page ("<script>location.href = '" + server.url() + "/inapp/register/step';</script>"));
+    server.on ("GET", "/inapp/register/step", page (thenTheStoreFinishes + "<script>location.href = '" + forged + "';</script>"));
+
+    enum class Forgery
+    {
+        neverArrives,     // the registration page stays and hands over its own token once the gate opens
+        refusedInPlace,   // refused while the registration page stays, which then does the same
+        refusedAway       // refused on a page a foreign page led to: whatever it leads to once the
+                          // gate opens counts for nothing, and only the way back leads out
+    };
+
     struct Case
     {
         const char* name;
         std::string body;
-        bool refused;   // false: the forgery never reaches the view, so the page's own end is awaited
+        Forgery forgery;
     };
 
     const Case cases[] = {
-        { "foreign main frame", "<script>location.href = '" + foreign.url() + "/main';</script>", true },
-        { "unnamed iframe", "<iframe src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes, false },
-        { "named iframe", "<iframe name=\"signup\" src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes, false },
-        { "top.location from a cross-origin iframe", "<iframe src=\"" + foreign.url() + "/top\"></iframe>" + thenTheStoreFinishes, true },
-        { "form post", "<script>location.href = '" + foreign.url() + "/form';</script>", true },
-        { "foreign auto-post to the registration form", "<script>location.href = '" + foreign.url() + "/register';</script>", true },
-        { "foreign link to a store address that redirects to a result", "<script>location.href = '" + foreign.url() + "/link';</script>", true },
-        { "foreign post without a referrer to the registration page's own address", "<script>location.href = '" + foreign.url() + "/own';</script>", true },
-        { "foreign post to a store form while its framed store page links there", "<script>location.href = '" + foreign.url() + "/race-link';</script>", true },
-        { "foreign post to a store form while its framed store page posts there", "<script>location.href = '" + foreign.url() + "/race-post';</script>", true },
+        { "foreign main frame", "<script>location.href = '" + foreign.url() + "/main';</script>", Forgery::refusedAway },
+        { "the script of a store page that a foreign page led to", "<script>location.href = '" + foreign.url() + "/lead';</script>", Forgery::refusedAway },
+        { "unnamed iframe", "<iframe src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes, Forgery::neverArrives },
+        { "named iframe", "<iframe name=\"signup\" src=\"" + forged + "\"></iframe>" + thenTheStoreFinishes, Forgery::neverArrives },
+        { "top.location from a cross-origin iframe", "<iframe src=\"" + foreign.url() + "/top\"></iframe>" + thenTheStoreFinishes, Forgery::refusedInPlace },
+        { "form post", "<script>location.href = '" + foreign.url() + "/form';</script>", Forgery::refusedAway },
+        { "foreign auto-post to the registration form", "<script>location.href = '" + foreign.url() + "/register';</script>", Forgery::refusedAway },
+        { "foreign link to a store address that redirects to a result", "<script>location.href = '" + foreign.url() + "/link';</script>", Forgery::refusedAway },
+        { "foreign post without a referrer to the registration page's own address", "<script>location.href = '" + foreign.url() + "/own';</script>", Forgery::refusedAway },
+        { "foreign post to a store form while its framed store page links there", "<script>location.href = '" + foreign.url() + "/race-link';</script>", Forgery::refusedAway },
+        { "foreign post to a store form while its framed store page posts there", "<script>location.href = '" + foreign.url() + "/race-post';</script>", Forgery::refusedAway },
     };
 
     for (const auto& c : cases)
     {
         gate.shut();
-        const auto refusedBefore = countOf (log.text(), "Refused result page");
+        const auto refused = [&, before = countOf (log.text(), "Refused result page")] (int times)
+        {
+            return countOf (log.text(), "Refused result page") >= before + times;
+        };
         reachRegistrationPage ("<html><body>" + c.body + "</body></html>");
         const auto ended = [&] { return wizard->getParentComponent() == nullptr; };
-        const auto arrived = [&]
-        {
-            return c.refused ? countOf (log.text(), "Refused result page") > refusedBefore
-                             : signUp().getBrowser()->getState() == BrowserView::loaded;
-        };
+        const auto arrived = [&] { return c.forgery == Forgery::neverArrives ? signUp().getBrowser()->getState() == BrowserView::loaded : refused (1); };
 
         ASSERT_TRUE (waitUntil ([&] { return arrived() || ended(); }, webWaitMs)) << c.name;
         EXPECT_FALSE (ended()) << c.name << ": the forgery ended the flow";
         gate.open();
-        ASSERT_TRUE (waitUntil (ended, webWaitMs)) << c.name;
-        EXPECT_EQ (user->getToken(), "fresh-token") << c.name;
+
+        if (c.forgery == Forgery::refusedAway)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return refused (2) || ended(); }, webWaitMs)) << c.name;
+            EXPECT_FALSE (ended()) << c.name << ": a store page that a foreign page led to ended the flow";
+            ASSERT_TRUE (signUp().getBackButton().isShowing()) << c.name;
+            click (signUp().getBackButton());
+            EXPECT_EQ (wizard->getCurrentPage(), &wizard->getEmailView()) << c.name;
+            EXPECT_FALSE (user->isSignedIn()) << c.name;
+        }
+        else
+        {
+            ASSERT_TRUE (waitUntil (ended, webWaitMs)) << c.name;
+            EXPECT_EQ (user->getToken(), "fresh-token") << c.name;
+        }
+
         wizard.reset();
     }
 
@@ -347,4 +400,129 @@ TEST_F (SignUpPageTest, TheEnginesEndShowsTheErrorPanel)
 
     click (signUp().getErrorPanel()->getCloseButton());
     EXPECT_EQ (wizard->getCurrentPage(), &wizard->getEmailView());
+}
+
+TEST_F (SignUpPageTest, EveryEndOfTheRegistrationTakesThePageOffTheScreen)
+{
+    zentrova::test::FakeServer foreign ("127.0.0.2");
+    const auto html = [] (const std::string& body) { return FakeReply::text (body, "text/html"); };
+    foreign.on ("GET", "/elsewhere", html ("<html><body>Somewhere else</body></html>"));
+
+    enum class Ending
+    {
+        emailPage,     // the flow leads straight back to the e-mail page
+        errorPanel,    // its error panel shows, whose Close leads there
+        wayBack,       // the way back shows, which leads there
+        enginesEnd     // the engine showing the page ends: the error panel
+    };
+
+    struct Case
+    {
+        const char* name;
+        FakeReply registrationPage;
+        Ending ending;
+    };
+
+    const Case cases[] = {
+        { "the page's own Cancel", html (redirectPage (resultUrl ("je=user_cancelled"))), Ending::emailPage },
+        { "a completed result that signs nobody in", html (redirectPage (resultUrl ("jc=1&expires_in=3600"))), Ending::errorPanel },
+        { "an error result", html (redirectPage (resultUrl ("je=Email%20already%20taken"))), Ending::errorPanel },
+        { "the view's own failed load",
+          FakeReply::redirect ("http://127.0.0.1:" + std::to_string (zentrova::test::unusedLoopbackPort()) + "/register"), Ending::errorPanel },
+        { "the way back", html (redirectPage (foreign.url() + "/elsewhere")), Ending::wayBack },
+        { "the engine's end", html ("<html><body>Register</body></html>"), Ending::enginesEnd },
+    };
+
+    for (const auto& c : cases)
+    {
+        server.on ("GET", registerPath, c.registrationPage);
+        showRegistrationPage();
+
+        if (c.ending == Ending::wayBack)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return signUp().getBackButton().isShowing(); }, webWaitMs)) << c.name;
+            zentrova::test::screenclick::clickAt (signUp().getBackButton().getScreenBounds().getCentre());
+        }
+        else if (c.ending == Ending::enginesEnd)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser()->getState() == BrowserView::loaded; }, webWaitMs)) << c.name;
+            ASSERT_GT (zentrova::test::killPageProcessesOf (zentrova::test::helperOf (*signUp().getBrowser())), 0) << c.name;
+        }
+
+        if (c.ending == Ending::errorPanel || c.ending == Ending::enginesEnd)
+            closeTheErrorPanelOnScreen (c.name);
+
+        expectTheEmailPageTakesInput (c.name);
+        EXPECT_FALSE (user->isSignedIn()) << c.name;
+        wizard.reset();
+    }
+}
+
+TEST_F (SignUpPageTest, APageLeftByTheWayBackHandsOverNothing)
+{
+    zentrova::test::FakeServer foreign ("127.0.0.2");
+    zentrova::test::PageGate gate;
+    gate.serve (server);
+    gate.serve (foreign);
+    const auto page = [] (const std::string& body) { return FakeReply::text ("<html><body>" + body + "</body></html>", "text/html"); };
+    const auto token = resultUrl ("jc=1&token=late-token&expires_in=3600");
+    const auto ownAddress = endpoints::createRegisterUrl().withParameter ("email", "new@example.com").toString (true).toStdString();
+    // A foreign page that, once the user left it, sends the view back to the registration page's
+    // own address, where the store then hands over a token at once.
+    foreign.on ("GET", "/reopen", page ("<meta name=\"referrer\" content=\"no-referrer\">" + gate.then ("location.href = '" + ownAddress + "';")));
+    foreign.on ("GET", "/forge", page ("<script>top.location = '" + resultUrl ("jc=1&token=forged-token&expires_in=3600") + "';</script>"));
+
+    struct Case
+    {
+        const char* name;
+        std::string registrationBody;
+    };
+
+    const Case cases[] = {
+        { "a foreign page that reopens the registration page", "<script>location.href = '" + foreign.url() + "/reopen';</script>" },
+        { "the registration page, whose refused frame showed the way back, completing later",
+          "<iframe src=\"" + foreign.url() + "/forge\"></iframe>" + gate.then ("location.href = '" + token + "';") },
+    };
+
+    for (const auto& c : cases)
+    {
+        gate.shut();
+        const auto left = std::make_shared<std::atomic<bool>> (false);
+        server.on ("GET", registerPath, [left, first = page (c.registrationBody), later = page (redirectPage (token))] (const auto&)
+        {
+            return *left ? later : first;
+        });
+        showRegistrationPage();
+        ASSERT_TRUE (waitUntil ([&] { return signUp().getBackButton().isShowing(); }, webWaitMs)) << c.name;
+        const auto helper = zentrova::test::helperOf (*signUp().getBrowser());
+        ASSERT_GT (helper, 0) << c.name;
+
+        zentrova::test::screenclick::clickAt (signUp().getBackButton().getScreenBounds().getCentre());
+        ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &wizard->getEmailView(); })) << c.name;
+        *left = true;
+        gate.open();
+        // Once the page's engine is gone, nothing of the page can arrive any more.
+        const auto pageGone = [&] { return ::kill (helper, 0) != 0; };
+        ASSERT_TRUE (waitUntil ([&] { return pageGone() || user->isSignedIn() || wizard->getCurrentPage() != &wizard->getEmailView(); }, webWaitMs))
+            << c.name << ": the page still runs";
+        EXPECT_TRUE (pageGone()) << c.name << ": the page still runs";
+        EXPECT_EQ (wizard->getCurrentPage(), &wizard->getEmailView()) << c.name;
+        EXPECT_FALSE (user->isSignedIn()) << c.name << ": " << user->getToken();
+        wizard.reset();
+    }
+}
+
+TEST_F (SignUpPageTest, ARegistrationPageThatNeverAnswersHasAWayBackAboveTheLoadingOverlay)
+{
+    zentrova::test::ReplyGate gate;
+    server.on ("GET", registerPath, gate.hold (FakeReply::text ("<html><body>late</body></html>", "text/html")));
+    showRegistrationPage();
+    ASSERT_TRUE (waitUntil ([&] { return signUp().getBackButton().isShowing(); }, webWaitMs)) << "no way back while the page does not answer";
+    EXPECT_TRUE (gate.arrived) << "the page was asked for";
+    ASSERT_NE (signUp().getLoadingOverlay(), nullptr);
+    EXPECT_GE (signUp().getLoadingOverlay()->getY(), signUp().getBackButton().getBottom()) << "the loading overlay covers the way back";
+
+    click (signUp().getBackButton());
+    EXPECT_EQ (wizard->getCurrentPage(), &wizard->getEmailView());
+    gate.open();
 }

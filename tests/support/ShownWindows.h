@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace zentrova::test
+{
+/** The windows that the X server shows inside a window of the program, as the server has them
+    (not as the framework's components think they are): every child window that is viewable and
+    draws, in the window's coordinates. The framework's keyboard window, which draws nothing, is
+    left out. */
+std::vector<juce::Rectangle<int>> shownWindowsInside (unsigned long window);
+
+/** The shown windows inside the top-level window of the component. */
+std::vector<juce::Rectangle<int>> shownWindowsInside (const juce::Component& component);
+}
