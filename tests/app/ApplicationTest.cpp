@@ -186,7 +186,9 @@ TEST_F (ApplicationTest, QuittingWhileADownloadRunsAsksAndCancelKeepsTheWindowAn
     bundle.stallAfter = bundle.body.size() / 2;
     store.server.on ("GET", bundlePath, bundle);
     startInstall ("a1");
-    ASSERT_TRUE (waitUntil ([&] { return store.server.stalled() == 1; }));
+    // The server holding the rest back says nothing of what reached the archive: the quit below
+    // must find half an archive on the disk.
+    ASSERT_TRUE (waitUntil ([&] { return store.server.stalled() == 1 && asset ("a1")->getDownloadedBytes() > 0; }));
 
     FakePrompter prompter;
     prompter.answers = { false };
