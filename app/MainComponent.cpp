@@ -138,8 +138,11 @@ void MainComponent::setContent (juce::Component* page)
 
     if (currentContent != nullptr)
     {
-        removeChildComponent (currentContent);
+        // Hidden while still in the window: a page that renders with OpenGL (the shader editor's
+        // compile check) can then take its native window and repaint hook off the window's peer,
+        // which the framework skips for a component that has already left the window.
         currentContent->setVisible (false);
+        removeChildComponent (currentContent);
     }
 
     currentContent = page;

@@ -8,6 +8,7 @@
 #include "service/GoogleAnalyticsDestination.h"
 #include "service/Settings.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/ChildWindows.h"
 #include "tests/catalogue/InstallTestSupport.h"
 #include "tests/support/FakeKeyring.h"
 #include "tests/support/FakePrompter.h"
@@ -87,6 +88,7 @@ protected:
         store.server.releaseStalls();
         pumpMessages();
         forgetSignIn();
+        setAdvancedFeatures (false);
         clearInstallState();
     }
 
@@ -320,6 +322,36 @@ TEST_F (ApplicationTest, ALinkWaitsForTheCatalogueAndIsServedOnceByTheFirstGoodA
     EXPECT_EQ (dynamic_cast<DetailView*> (mainComponent().getContent())->getPlugin(), asset ("a2"));
     app->anotherInstanceStarted ("zentrova://assets/asset-a9");
     EXPECT_EQ (app->getPendingDeepLink(), "zentrova://assets/asset-a9");
+}
+
+TEST_F (ApplicationTest, LeavingTheShaderEditorTakesItsRenderingWindowOutOfTheMainWindow)
+{
+    // The editor's box about its missing plug-in goes to the fake, not onto the screen.
+    FakePrompter prompter;
+    setAdvancedFeatures (true);
+    startAndWaitForTheCatalogue();
+    auto& sidebar = mainComponent().getSidebar();
+    const auto window = (unsigned long) app->getMainWindow()->getPeer()->getNativeHandle();
+    const auto withoutEditor = countChildWindows (window);
+    ASSERT_GE (withoutEditor, 0);
+
+    // Shown and left again and again: for two other pages, then for the start page.
+    for (const auto* next : { "Settings", "Browse" })
+    {
+        SCOPED_TRACE (next);
+        sidebar.open (sidebar.findItem ("Editor"));
+        ASSERT_TRUE (waitUntil ([&] { return countChildWindows (window) > withoutEditor; }, webWaitMs))
+            << "the editor's compile check renders in a window of its own";
+
+        sidebar.open (sidebar.findItem (next));
+        EXPECT_TRUE (waitUntil ([&] { return countChildWindows (window) == withoutEditor; }))
+            << countChildWindows (window) << " windows, " << withoutEditor << " without the editor";
+    }
+
+    sidebar.open (sidebar.findItem ("Editor"));
+    ASSERT_TRUE (waitUntil ([&] { return countChildWindows (window) > withoutEditor; }, webWaitMs));
+    mainComponent().showStartPage();
+    EXPECT_TRUE (waitUntil ([&] { return countChildWindows (window) == withoutEditor; }));
 }
 
 TEST_F (ApplicationTest, AFailedInstallRaisesAFlashAndAnAnalyticsErrorUnlessTheUserCancelled)
