@@ -18,6 +18,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/FlashMessage.h"
 #include "views/DetailView.h"
+#include "views/NewListView.h"
 #include "views/WelcomeView.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +323,64 @@ TEST_F (ApplicationTest, ALinkWaitsForTheCatalogueAndIsServedOnceByTheFirstGoodA
     EXPECT_EQ (dynamic_cast<DetailView*> (mainComponent().getContent())->getPlugin(), asset ("a2"));
     app->anotherInstanceStarted ("zentrova://assets/asset-a9");
     EXPECT_EQ (app->getPendingDeepLink(), "zentrova://assets/asset-a9");
+}
+
+TEST_F (ApplicationTest, ALinkedAssetPageIsMarkedByNoSidebarItemAndGoingBackMarksThePageBeforeIt)
+{
+    // Where the marker rests when it marks no item, beside the logo.
+    const juce::Rectangle<int> restingMarker { 0, 10, 4, 50 };
+    // The editor's box about its missing plug-in goes to the fake, not onto the screen.
+    FakePrompter prompter;
+    setAdvancedFeatures (true);
+    storeSignIn();
+    startAndWaitForTheCatalogue();
+    auto& main = mainComponent();
+    auto& sidebar = main.getSidebar();
+
+    const struct
+    {
+        const char* shown;
+        const char* item;         ///< clicked in the sidebar first; "" stays on the start page
+        const char* openedAsset;  ///< then opened from the list shown; "" for none
+    } cases[] = {
+        { "the shader editor", "Editor", "" },
+        { "the settings page", "Settings", "" },
+        { "the installed list", "Installed", "" },
+        { "the browse list", "Browse", "" },
+        { "an asset page opened from the browse list", "Browse", "a2" },
+        { "the start page", "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        main.showStartPage();
+
+        if (auto* item = sidebar.findItem (c.item))
+            sidebar.open (item);
+
+        if (asset (c.openedAsset) != nullptr)
+            main.getCatalogueList().selectPlugin (asset (c.openedAsset));
+
+        auto* shownBefore = main.getContent();
+        ASSERT_EQ (chosenItems (sidebar), c.item);
+
+        app->anotherInstanceStarted (deepLink);
+        auto* linked = dynamic_cast<DetailView*> (main.getContent());
+        ASSERT_NE (linked, nullptr);
+        EXPECT_EQ (linked->getPlugin(), asset ("a1"));
+        EXPECT_EQ (chosenItems (sidebar), "") << "the linked page is no page of an item";
+        EXPECT_TRUE (waitUntil ([&] { return sidebar.getMarker().getBounds() == restingMarker; }))
+            << sidebar.getMarker().getBounds().toString();
+
+        main.back();
+        EXPECT_EQ (main.getContent(), shownBefore);
+        EXPECT_EQ (chosenItems (sidebar), c.item) << "the page before the link is marked again";
+        const auto* item = sidebar.findItem (c.item);
+        const auto markerHome = item != nullptr ? item->getBounds() : restingMarker;
+        EXPECT_TRUE (waitUntil ([&] { return sidebar.getMarker().getBounds() == markerHome; }))
+            << sidebar.getMarker().getBounds().toString();
+    }
 }
 
 TEST_F (ApplicationTest, LeavingTheShaderEditorTakesItsRenderingWindowOutOfTheMainWindow)
