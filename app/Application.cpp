@@ -382,7 +382,7 @@ bool Application::openDeepLink (const juce::String& commandLine)
     if (asset == nullptr)
         return false;
 
-    getMainComponent()->pluginSelected (asset);
+    getMainComponent()->showLinkedAsset (asset);
     // Served once: a later catalogue answer must not open the page again.
     pendingDeepLink = {};
 

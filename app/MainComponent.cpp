@@ -32,6 +32,10 @@ const juce::Colour background (0xff151515);
 constexpr int browseMode = 0;
 constexpr int wishlistMode = 1;
 constexpr int playgroundMode = 2;
+
+/** The sidebar items that show the catalogue list, each in a mode of its own. */
+const std::pair<const char*, int> catalogueModes[] = { { "Browse", browseMode }, { "Wishlist", wishlistMode },
+                                                       { "Playground", playgroundMode } };
 }
 
 MainComponent::MainComponent (const Managers& all) : managers (all)
@@ -47,6 +51,7 @@ MainComponent::MainComponent (const Managers& all) : managers (all)
     sidebar->onStartPage = [this] { showStartPage(); };
     addAndMakeVisible (*sidebar);
     sidebar->addListener (this);
+    addPageListener (sidebar.get());
 
     installedView = std::make_unique<InstalledView> (*managers.plugins, managers.applications, *managers.orders,
                                                      *managers.user);
@@ -110,6 +115,7 @@ MainComponent::~MainComponent()
     topBar->getSearchBox().removeListener (this);
     purchasesView->removeListener (this);
     installedView->removeListener (this);
+    removePageListener (sidebar.get());
     sidebar->removeListener (this);
 
     for (auto& page : detailViews)
@@ -138,8 +144,11 @@ void MainComponent::setContent (juce::Component* page)
 
     if (currentContent != nullptr)
     {
-        removeChildComponent (currentContent);
+        // Hidden while still in the window: a page that renders with OpenGL (the shader editor's
+        // compile check) can then take its native window and repaint hook off the window's peer,
+        // which the framework skips for a component that has already left the window.
         currentContent->setVisible (false);
+        removeChildComponent (currentContent);
     }
 
     currentContent = page;
@@ -151,12 +160,14 @@ void MainComponent::setContent (juce::Component* page)
     page->setVisible (true);
     addAndMakeVisible (page, 0);
     resized();
+
+    const auto itemName = findItemOf (page);
+    pageListeners.call ([&] (PageListener& l) { l.pageShown (itemName); });
 }
 
 void MainComponent::showStartPage()
 {
     setContent (frontpage.get());
-    sidebar->showStartPage();
     emptySearchBox();
 }
 
@@ -215,11 +226,14 @@ void MainComponent::itemSelected (const juce::String& name)
     clearHistory();
 }
 
+std::vector<std::pair<juce::String, juce::Component*>> MainComponent::getItemPages() const
+{
+    return { { "Settings", settingsView.get() }, { "Installed", installedView.get() }, { "Updates", updatesView.get() },
+             { "Purchased", purchasesView.get() }, { "Feedback", feedbackView.get() }, { "Editor", editorView.get() } };
+}
+
 juce::Component* MainComponent::choosePage (const juce::String& name)
 {
-    const std::pair<const char*, int> catalogueModes[] = { { "Browse", browseMode }, { "Wishlist", wishlistMode },
-                                                           { "Playground", playgroundMode } };
-
     for (const auto& [item, mode] : catalogueModes)
     {
         if (name == item)
@@ -229,16 +243,33 @@ juce::Component* MainComponent::choosePage (const juce::String& name)
         }
     }
 
-    const std::pair<const char*, juce::Component*> pages[] = {
-        { "Settings", settingsView.get() }, { "Installed", installedView.get() }, { "Updates", updatesView.get() },
-        { "Purchased", purchasesView.get() }, { "Feedback", feedbackView.get() }, { "Editor", editorView.get() }
-    };
-
-    for (const auto& [item, page] : pages)
+    for (const auto& [item, page] : getItemPages())
         if (name == item)
             return page;
 
     return nullptr;
+}
+
+juce::String MainComponent::findItemOf (juce::Component* page) const
+{
+    if (page == nullptr)
+        return {};
+
+    if (page == catalogueList.get())
+    {
+        for (const auto& [item, mode] : catalogueModes)
+            if (catalogueList->getMode() == mode)
+                return item;
+
+        return {};
+    }
+
+    for (const auto& [item, itemPage] : getItemPages())
+        if (page == itemPage)
+            return item;
+
+    const auto assetPage = assetPageItems.find (page);
+    return assetPage != assetPageItems.end() ? assetPage->second : juce::String();
 }
 
 void MainComponent::clearSearchBoxForCatalogue()
@@ -262,9 +293,20 @@ void MainComponent::clearHistory()
         page->removeListener (this);
 
     detailViews.clear();
+    assetPageItems.clear();
 }
 
 void MainComponent::pluginSelected (std::shared_ptr<Plugin> asset)
+{
+    openAssetPage (asset, findItemOf (currentContent));
+}
+
+void MainComponent::showLinkedAsset (std::shared_ptr<Plugin> asset)
+{
+    openAssetPage (asset, {});
+}
+
+void MainComponent::openAssetPage (std::shared_ptr<Plugin> asset, const juce::String& itemName)
 {
     if (isShowingWelcome() || asset == nullptr)
         return;
@@ -282,6 +324,7 @@ void MainComponent::pluginSelected (std::shared_ptr<Plugin> asset)
     page->addListener (this);
     auto* shown = page.get();
     detailViews.push_back (std::move (page));
+    assetPageItems[shown] = itemName;
     setContent (shown);
 }
 

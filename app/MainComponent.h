@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PageListener.h"
 #include "app/Sidebar.h"
 #include "catalogue/ApplicationManager.h"
 #include "catalogue/OrderManager.h"
@@ -15,12 +16,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 /** The main window's content: owns every page and the overlays above them, lays them out, switches
     the page shown in the content area, keeps the back history of asset pages, reports each page
-    switch to analytics, and routes the sidebar, the search box, the lists and the keyboard. */
+    switch to analytics and to its page listeners (the sidebar among them), and routes the sidebar,
+    the search box, the lists and the keyboard. */
 class DetailView;
 class EditorView;
 class FeedbackView;
@@ -68,10 +72,16 @@ public:
     void search (const juce::String& text) override;
     void showConfigureView();
     void back();
+    /** Opens the asset's page from the page shown, to which it then belongs. */
     void pluginSelected (std::shared_ptr<Plugin> asset) override;
+    /** Opens the asset's page for a link from outside the window: it belongs to no sidebar item. */
+    void showLinkedAsset (std::shared_ptr<Plugin> asset);
     void refreshPurchases();
     /** The checkout overlay, owned by the application and added here as a hidden child. */
     void setOrderView (OrderView* overlay);
+
+    void addPageListener (PageListener* listener) { pageListeners.add (listener); }
+    void removePageListener (PageListener* listener) { pageListeners.remove (listener); }
 
     TopBar& getTopBar() { return *topBar; }
     Sidebar& getSidebar() { return *sidebar; }
@@ -91,7 +101,10 @@ public:
     void childrenChanged() override;
 
 private:
+    std::vector<std::pair<juce::String, juce::Component*>> getItemPages() const;
     juce::Component* choosePage (const juce::String& name);
+    juce::String findItemOf (juce::Component* page) const;
+    void openAssetPage (std::shared_ptr<Plugin> asset, const juce::String& itemName);
     void clearSearchBoxForCatalogue();
     void emptySearchBox();
     void clearHistory();
@@ -104,6 +117,8 @@ private:
     juce::Component* currentContent = nullptr;
     std::vector<juce::Component*> history;
     std::vector<std::unique_ptr<DetailView>> detailViews;
+    std::map<const juce::Component*, juce::String> assetPageItems;
+    juce::ListenerList<PageListener> pageListeners;
     std::unique_ptr<ConfigureView> configureView;
     std::unique_ptr<TopBar> topBar;
     std::unique_ptr<Sidebar> sidebar;

@@ -151,6 +151,17 @@ void Sidebar::select (Item* item)
     if (item == selectedItem)
         return;
 
+    mark (item);
+
+    if (item != nullptr)
+        listeners.call ([&] (Listener& l) { l.itemSelected (item->getName()); });
+}
+
+void Sidebar::mark (Item* item)
+{
+    if (item == selectedItem)
+        return;
+
     if (selectedItem != nullptr)
         selectedItem->setSelected (false);
 
@@ -162,7 +173,14 @@ void Sidebar::select (Item* item)
 
     item->setSelected (true);
     moveMarkerTo (*item);
-    listeners.call ([&] (Listener& l) { l.itemSelected (item->getName()); });
+}
+
+void Sidebar::pageShown (const juce::String& itemName)
+{
+    if (auto* item = findItem (itemName))
+        mark (item);
+    else
+        showStartPage();
 }
 
 void Sidebar::moveMarkerTo (Item& item)

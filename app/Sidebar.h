@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PageListener.h"
 #include "catalogue/PluginManager.h"
 #include "catalogue/WishlistManager.h"
 #include "ui/Icon.h"
@@ -12,13 +13,14 @@
 #include <vector>
 
 /** The navigation column at the left of the main window: the product name beside a logo, one item
-    per page, and a marker that glides to the chosen item. It keeps the counts in the labels of
-    "Wishlist" and "Updates" current. */
+    per page, and a marker that glides to the chosen item. The mark follows the page shown, however
+    it came to be shown. It keeps the counts in the labels of "Wishlist" and "Updates" current. */
 class Sidebar : public juce::Component,
                 public juce::Button::Listener,
                 public PluginManager::Listener,
                 public UpdateManager::Listener,
                 public WishlistManager::Listener,
+                public PageListener,
                 private juce::AsyncUpdater
 {
 public:
@@ -89,10 +91,14 @@ public:
     void assetChanged (std::shared_ptr<Plugin>) override;
     void updateAvailable (const supdate::UpdateItem&) override;
     void wishlistChanged() override;
+    /** Marks the page's item without telling anyone; a page of no item rests the marker beside the
+        logo, as the start page does. */
+    void pageShown (const juce::String& itemName) override;
 
 private:
     void handleAsyncUpdate() override;
     void addItem (const juce::String& name, int iconIndex);
+    void mark (Item* item);
     void moveMarkerTo (Item& item);
     void showWishlistCount();
     void showUpdateCount();

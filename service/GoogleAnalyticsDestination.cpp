@@ -261,6 +261,7 @@ bool GoogleAnalyticsDestination::logBatchedEvents (const juce::Array<AnalyticsEv
 
     lastPage = page;
     deliveredFromBatch = 0;
+    handledEvents += events.size();
     setPeriod (true);
     return true;
 }

@@ -48,6 +48,11 @@ public:
         a cap. */
     int getPeriodMs() const { return periodMs.load(); }
 
+    /** The events this destination is done with: those of every batch the service accepted in
+        full, counted with their batch, also the ones that are never sent (other custom events,
+        hits above the size limit). */
+    int getNumHandledEvents() const { return handledEvents.load(); }
+
     /** The period that follows a send with this outcome. */
     static int nextPeriodMs (int currentPeriodMs, bool succeeded);
 
@@ -78,6 +83,7 @@ private:
     const juce::String trackingId;
     const juce::File savedEventsFile;
     std::atomic<int> periodMs { initialPeriodMs };
+    std::atomic<int> handledEvents { 0 };
     juce::StringPairArray constantParameters { true };
 
     juce::CriticalSection dimensionsLock;

@@ -1,5 +1,6 @@
 #include "tests/app/AppTestSupport.h"
 
+#include "app/Sidebar.h"
 #include "platform/SpecialFolders.h"
 #include "service/AccessToken.h"
 #include "service/CrashReporting.h"
@@ -140,5 +141,16 @@ void setAdvancedFeatures (bool enabled)
         playground.create();
     else
         playground.deleteFile();
+}
+
+juce::String chosenItems (const Sidebar& sidebar)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < sidebar.getNumItems(); ++i)
+        if (sidebar.getItem (i)->isSelected())
+            names.add (sidebar.getItem (i)->getName());
+
+    return names.joinIntoString (",");
 }
 }

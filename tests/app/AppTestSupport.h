@@ -6,6 +6,8 @@
 
 #include <string>
 
+class Sidebar;
+
 namespace zentrova::test
 {
 /** The crash-report breadcrumbs left while it lives, read back from the reports it captures. */
@@ -54,4 +56,7 @@ void forgetSignIn();
 
 /** Sets or clears the flag that adds the sidebar's "Editor" and the file that adds "Playground". */
 void setAdvancedFeatures (bool enabled);
+
+/** The names of the sidebar items drawn as the chosen one, joined by ","; empty for none. */
+juce::String chosenItems (const Sidebar& sidebar);
 }

@@ -8,6 +8,7 @@
 #include "service/GoogleAnalyticsDestination.h"
 #include "service/Settings.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/ChildWindows.h"
 #include "tests/catalogue/InstallTestSupport.h"
 #include "tests/support/FakeKeyring.h"
 #include "tests/support/FakePrompter.h"
@@ -17,6 +18,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/FlashMessage.h"
 #include "views/DetailView.h"
+#include "views/NewListView.h"
 #include "views/WelcomeView.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,7 @@ protected:
         store.server.releaseStalls();
         pumpMessages();
         forgetSignIn();
+        setAdvancedFeatures (false);
         clearInstallState();
     }
 
@@ -186,7 +189,9 @@ TEST_F (ApplicationTest, QuittingWhileADownloadRunsAsksAndCancelKeepsTheWindowAn
     bundle.stallAfter = bundle.body.size() / 2;
     store.server.on ("GET", bundlePath, bundle);
     startInstall ("a1");
-    ASSERT_TRUE (waitUntil ([&] { return store.server.stalled() == 1; }));
+    // The server holding the rest back says nothing of what reached the archive: the quit below
+    // must find half an archive on the disk.
+    ASSERT_TRUE (waitUntil ([&] { return store.server.stalled() == 1 && asset ("a1")->getDownloadedBytes() > 0; }));
 
     FakePrompter prompter;
     prompter.answers = { false };
@@ -318,6 +323,94 @@ TEST_F (ApplicationTest, ALinkWaitsForTheCatalogueAndIsServedOnceByTheFirstGoodA
     EXPECT_EQ (dynamic_cast<DetailView*> (mainComponent().getContent())->getPlugin(), asset ("a2"));
     app->anotherInstanceStarted ("zentrova://assets/asset-a9");
     EXPECT_EQ (app->getPendingDeepLink(), "zentrova://assets/asset-a9");
+}
+
+TEST_F (ApplicationTest, ALinkedAssetPageIsMarkedByNoSidebarItemAndGoingBackMarksThePageBeforeIt)
+{
+    // Where the marker rests when it marks no item, beside the logo.
+    const juce::Rectangle<int> restingMarker { 0, 10, 4, 50 };
+    // The editor's box about its missing plug-in goes to the fake, not onto the screen.
+    FakePrompter prompter;
+    setAdvancedFeatures (true);
+    storeSignIn();
+    startAndWaitForTheCatalogue();
+    auto& main = mainComponent();
+    auto& sidebar = main.getSidebar();
+
+    const struct
+    {
+        const char* shown;
+        const char* item;         ///< clicked in the sidebar first; "" stays on the start page
+        const char* openedAsset;  ///< then opened from the list shown; "" for none
+    } cases[] = {
+        { "the shader editor", "Editor", "" },
+        { "the settings page", "Settings", "" },
+        { "the installed list", "Installed", "" },
+        { "the browse list", "Browse", "" },
+        { "an asset page opened from the browse list", "Browse", "a2" },
+        { "the start page", "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        main.showStartPage();
+
+        if (auto* item = sidebar.findItem (c.item))
+            sidebar.open (item);
+
+        if (asset (c.openedAsset) != nullptr)
+            main.getCatalogueList().selectPlugin (asset (c.openedAsset));
+
+        auto* shownBefore = main.getContent();
+        ASSERT_EQ (chosenItems (sidebar), c.item);
+
+        app->anotherInstanceStarted (deepLink);
+        auto* linked = dynamic_cast<DetailView*> (main.getContent());
+        ASSERT_NE (linked, nullptr);
+        EXPECT_EQ (linked->getPlugin(), asset ("a1"));
+        EXPECT_EQ (chosenItems (sidebar), "") << "the linked page is no page of an item";
+        EXPECT_TRUE (waitUntil ([&] { return sidebar.getMarker().getBounds() == restingMarker; }))
+            << sidebar.getMarker().getBounds().toString();
+
+        main.back();
+        EXPECT_EQ (main.getContent(), shownBefore);
+        EXPECT_EQ (chosenItems (sidebar), c.item) << "the page before the link is marked again";
+        const auto* item = sidebar.findItem (c.item);
+        const auto markerHome = item != nullptr ? item->getBounds() : restingMarker;
+        EXPECT_TRUE (waitUntil ([&] { return sidebar.getMarker().getBounds() == markerHome; }))
+            << sidebar.getMarker().getBounds().toString();
+    }
+}
+
+TEST_F (ApplicationTest, LeavingTheShaderEditorTakesItsRenderingWindowOutOfTheMainWindow)
+{
+    // The editor's box about its missing plug-in goes to the fake, not onto the screen.
+    FakePrompter prompter;
+    setAdvancedFeatures (true);
+    startAndWaitForTheCatalogue();
+    auto& sidebar = mainComponent().getSidebar();
+    const auto window = (unsigned long) app->getMainWindow()->getPeer()->getNativeHandle();
+    const auto withoutEditor = countChildWindows (window);
+    ASSERT_GE (withoutEditor, 0);
+
+    // Shown and left again and again: for two other pages, then for the start page.
+    for (const auto* next : { "Settings", "Browse" })
+    {
+        SCOPED_TRACE (next);
+        sidebar.open (sidebar.findItem ("Editor"));
+        ASSERT_TRUE (waitUntil ([&] { return countChildWindows (window) > withoutEditor; }, webWaitMs))
+            << "the editor's compile check renders in a window of its own";
+
+        sidebar.open (sidebar.findItem (next));
+        EXPECT_TRUE (waitUntil ([&] { return countChildWindows (window) == withoutEditor; }))
+            << countChildWindows (window) << " windows, " << withoutEditor << " without the editor";
+    }
+
+    sidebar.open (sidebar.findItem ("Editor"));
+    ASSERT_TRUE (waitUntil ([&] { return countChildWindows (window) > withoutEditor; }, webWaitMs));
+    mainComponent().showStartPage();
+    EXPECT_TRUE (waitUntil ([&] { return countChildWindows (window) == withoutEditor; }));
 }
 
 TEST_F (ApplicationTest, AFailedInstallRaisesAFlashAndAnAnalyticsErrorUnlessTheUserCancelled)

@@ -177,6 +177,73 @@ TEST_F (MainComponentTest, TheSidebarChoosesEveryPageWithOnePageViewEachAndNoneB
     EXPECT_EQ (newPageViews(), "/frontpage");
 }
 
+TEST_F (MainComponentTest, TheSidebarMarksThePageShownHoweverItCameToBeShown)
+{
+    auto& component = makeMainComponent();
+    auto& sidebar = component.getSidebar();
+
+    const auto shownPage = [&]
+    {
+        if (const auto* page = dynamic_cast<DetailView*> (component.getContent()))
+            return "page of " + page->getPlugin()->getId();
+
+        return contentName();
+    };
+
+    /** Steps: a click on a sidebar item, "open:" an asset picked on the page shown, "search:" text
+        as a creator link searches, "back", "start" (the start page). Each row begins on the start
+        page with the list in its browse mode; a search shows the list in the mode it was left in. */
+    const struct
+    {
+        std::vector<const char*> steps;
+        const char* page;
+        const char* marked;
+    } rows[] = {
+        { { "Browse", "open:a1" }, "page of a1", "Browse" },
+        { { "Installed", "open:a2" }, "page of a2", "Installed" },
+        { { "Browse", "open:a1", "open:a2" }, "page of a2", "Browse" },
+        { { "Browse", "open:a1", "open:a2", "back" }, "page of a1", "Browse" },
+        { { "Wishlist", "open:a1", "back" }, "assets", "Wishlist" },
+        { { "Feedback", "search:glow" }, "assets", "Browse" },
+        { { "start", "search:glow" }, "assets", "Browse" },
+        { { "Wishlist", "open:a1", "search:glow" }, "assets", "Wishlist" },
+        { { "Wishlist", "Feedback", "search:glow" }, "assets", "Wishlist" },
+        { { "Settings", "start" }, "frontpage", "" },
+        { { "Browse", "open:a1", "start" }, "frontpage", "" },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto sequence = juce::StringArray (row.steps.data(), (int) row.steps.size()).joinIntoString (" > ");
+        component.getCatalogueList().setMode (browseMode);
+        component.showStartPage();
+
+        for (const juce::String step : row.steps)
+        {
+            const auto argument = step.fromFirstOccurrenceOf (":", false, false);
+
+            if (step.startsWith ("open:"))
+                dynamic_cast<PluginSelector&> (*component.getContent()).selectPlugin (asset (argument));
+            else if (step.startsWith ("search:"))
+                component.search (argument);
+            else if (step == "back")
+                component.back();
+            else if (step == "start")
+                component.showStartPage();
+            else
+                sidebar.open (sidebar.findItem (step));
+        }
+
+        // Right away, and once every change of the search box has been told.
+        for (const auto* when : { "at once", "settled" })
+        {
+            EXPECT_EQ (shownPage(), row.page) << sequence << ", " << when;
+            EXPECT_EQ (chosenItems (sidebar), row.marked) << sequence << ", " << when;
+            pumpMessages();
+        }
+    }
+}
+
 TEST_F (MainComponentTest, WithoutAdvancedFeaturesSevenItemsShowTheCountsAndTheEditorIsNoPage)
 {
     auto& component = makeMainComponent();

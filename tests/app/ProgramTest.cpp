@@ -221,10 +221,13 @@ TEST_F (ProgramTest, AProfileWithControlCharactersKeepsTheSignInAndEverySettingA
     server.on ("GET", "/v1/user", FakeReply::json (R"({"first_name": "A\u0001", "last_name": "B\u001f", "email": "ann\u0002@example.com"})"));
 
     startAndWaitForCatalogue (first, [&] { return countRequests (cataloguePath); }, 1);
-    ASSERT_TRUE (waitUntil ([&] { return countRequests ("/v1/user") >= 1; }, webWaitMs));
+    // The profile reaches the file some time after its request reached the server: a quit before
+    // the answer was handled has no profile to save.
+    ASSERT_TRUE (waitUntil ([&] { return first.readSetting ("first_name").startsWith ("A"); }, webWaitMs))
+        << "the profile was saved";
     first.signal (SIGTERM);
     ASSERT_EQ (first.waitForExit (webWaitMs), 0);
-    ASSERT_TRUE (first.readSetting ("first_name").startsWith ("A")) << "the profile was saved";
+    ASSERT_TRUE (first.readSetting ("first_name").startsWith ("A")) << "the quit kept the profile";
 
     ProgramRun second (home, environment());
     startAndWaitForCatalogue (second, [&] { return countRequests (cataloguePath); }, 2);
@@ -302,8 +305,10 @@ TEST_F (ProgramTest, AStartThatCannotReachTheRunningProgramEndsWithAnErrorInstea
         << second.readErrorOutput();
 
     EXPECT_TRUE (first.isRunning());
+    // Said after the catalogue was asked for, and the log reaches its file only every few seconds.
+    EXPECT_TRUE (waitUntil ([&] { return first.readLog().contains ("Not listening for later starts: "); }, webWaitMs))
+        << "the running program says why";
     EXPECT_EQ (countOf (first.readLog(), "Initialize, command="), 1) << "never two instances on one data folder";
-    EXPECT_TRUE (first.readLog().contains ("Not listening for later starts: ")) << "the running program says why";
 
     first.signal (SIGTERM);
     EXPECT_EQ (first.waitForExit (webWaitMs), 0);

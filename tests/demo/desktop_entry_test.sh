@@ -79,14 +79,16 @@ for index in "${!names[@]}"; do
   awkward="$scratch/checkout-$index/${names[$index]}"
   launched="$scratch/launched-$index"
   mkdir -p "$awkward/bin"
-  printf '#!/bin/sh\nprintf "%%s\\n" "$0" "$@" >"%s"\n' "$launched" >"$awkward/bin/Zentrova"
+  # Written beside and renamed into place: the file appears complete or not at all.
+  printf '#!/bin/sh\nprintf "%%s\\n" "$0" "$@" >"%s.part"\nmv "%s.part" "%s"\n' "$launched" "$launched" "$launched" \
+    >"$awkward/bin/Zentrova"
   chmod +x "$awkward/bin/Zentrova"
   "$cmake_command" -DPROGRAM="$awkward/bin/Zentrova" -DOUTPUT="$scratch/awkward-$index.desktop" -P "$here/cmake/ZentrovaDesktopEntry.cmake"
   XDG_DATA_HOME="$scratch/awkward-data-$index" PATH="$scratch/tools:$PATH" install_desktop_entry "$scratch/awkward-$index.desktop"
   gio launch "$scratch/awkward-data-$index/applications/zentrova.desktop" "$link" \
     || fail "the launcher refused the entry for a checkout in $awkward"
   deadline=$((SECONDS + wait_ms / 1000))
-  until [ -s "$launched" ] || [ "$SECONDS" -ge "$deadline" ]; do
+  until [ -e "$launched" ] || [ "$SECONDS" -ge "$deadline" ]; do
     sleep 0.1
   done
   [ "$(cat "$launched" 2>/dev/null)" = "$awkward/bin/Zentrova"$'\n'"$link" ] \

@@ -79,12 +79,15 @@ TEST (CrashReportLibrary, ACapturedEventIsAnEnvelopeWithReleaseUserExceptionAndT
     EXPECT_EQ (envelope.event["breadcrumbs"][0]["category"].toString(), "app");
     EXPECT_EQ (envelope.event["breadcrumbs"][0]["type"].toString(), "default");
 
-    // The server refused it: it stays for a later pass.
+    // The server refused it: it stays for a later pass, also after the handler's last pass at the
+    // end. The server has each try before the handler has its answer, so the handler's own end
+    // tells that it is done.
     ASSERT_TRUE (waitUntil ([&] { return server.requestCount() > 0; }, webWaitMs));
-    EXPECT_TRUE (file.existsAsFile());
-
     sentry_shutdown();
     EXPECT_TRUE (captureTestException().isNull());
+    ASSERT_TRUE (waitUntil ([&] { return ! zentrova::test::isCrashHandlerRunningFor (database); }, webWaitMs));
+    EXPECT_GE (server.requestCount(), 2u) << "the last pass tried again";
+    EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (zentrova::test::pendingEnvelopes (database).size(), 1);
 }
 

@@ -182,7 +182,10 @@ TEST (CrashSignal, ACrashReportThatCannotBeSentStaysInTheDatabaseFolder)
     ASSERT_GT (child, 0);
     EXPECT_EQ (waitForTermination (child), SIGSEGV);
 
-    ASSERT_TRUE (waitUntil ([&] { return zentrova::test::pendingEnvelopes (database).size() == 1; }, webWaitMs));
+    // The crashed program wrote the report; its handler, left running, makes its last try at
+    // sending it and ends.
+    ASSERT_TRUE (waitUntil ([&] { return ! zentrova::test::isCrashHandlerRunningFor (database); }, webWaitMs));
+    ASSERT_EQ (zentrova::test::pendingEnvelopes (database).size(), 1);
     const auto envelope = zentrova::test::parseEnvelope (zentrova::test::pendingEnvelopes (database)[0].loadFileAsString());
     expectCrashReport (envelope.event, SIGSEGV, "SIGSEGV");
 }

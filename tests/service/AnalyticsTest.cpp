@@ -285,7 +285,9 @@ TEST_F (AnalyticsTest, UnsentEventsSurviveARestartInTheFileAndArriveOnceAfterwar
         answerAlways (200);
         const auto acceptedBefore = acceptedHits().size();
         auto second = makeDestination();
-        ASSERT_TRUE (waitForHits (acceptedBefore + 3));
+        // The service has the hits before the destination has its answer: stopped in between, the
+        // destination would keep the events for yet another run.
+        ASSERT_TRUE (zentrova::test::waitUntil ([&] { return second->getNumHandledEvents() == 3; }, longWaitMs));
         second.reset();
 
         const auto hits = acceptedHits();
