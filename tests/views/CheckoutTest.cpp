@@ -358,12 +358,22 @@ protected:
         EXPECT_EQ (endings.messages[(int) ended], "") << name << ": the store's own page completed the purchase";
     }
 
-    /** Cancels the purchase with the bar's button, which must show, and waits until it ended. */
+    /** Cancels the purchase with the bar's button, which must show, and waits until it ended. A
+        row whose bar is missing still ends its purchase, so that the next row starts afresh. */
     void cancelWithTheBar (const std::string& name)
     {
         const auto ended = endings.messages.size();
-        ASSERT_TRUE (view->getCancelButton().isVisible()) << name;
-        click (view->getCancelButton());
+        const auto barShown = view->getCancelButton().isVisible();
+        EXPECT_TRUE (barShown) << name;
+
+        if (orders->getOrder() == nullptr)
+            return;
+
+        if (barShown)
+            click (view->getCancelButton());
+        else
+            view->cancelOrder();
+
         ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << name;
         EXPECT_EQ (endings.messages[(int) ended], OrderView::cancelledText) << name;
     }
