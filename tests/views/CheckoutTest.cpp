@@ -700,6 +700,60 @@ TEST_F (CheckoutForgeryTest, AForeignPageThatWithholdsItsReferrerNeverMakesTheVi
     EXPECT_EQ (countRequests ("POST", "/card-own"), 1u) << "the post was exercised";
 }
 
+TEST_F (CheckoutForgeryTest, OnlyTheFirstLoadOfTheCardPagesAddressIsTheViewsOwn)
+{
+    // A single-use card address: once the card page was shown, the store answers there with an
+    // expired link, or with a redirect to an error result. A foreign page sends the view back there
+    // withholding its referrer, by script or by a refresh: a GET that no link or form started, as
+    // the view's own load is.
+    enum SentBack { byScript, byRefresh };
+
+    struct Case
+    {
+        const char* name;
+        SentBack sentBack;
+        FakeReply laterAnswer;
+        bool resultHeld;
+    };
+
+    const Case cases[] = {
+        { "a script, to an expired link", byScript, html ("This payment link has expired."), false },
+        { "a refresh, to an expired link", byRefresh, html ("This payment link has expired."), false },
+        { "a script, to an error result", byScript, FakeReply::redirect (forgedResult(), 302), true },
+        { "a refresh, to an error result", byRefresh, FakeReply::redirect (forgedResult(), 302), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto card = "/card-" + juce::String (++cardPages).toStdString();
+        const auto own = server.url() + card, back = foreign.url() + "/back" + card;
+        const auto visits = std::make_shared<std::atomic<int>> (0);
+        server.on ("GET", card, [visits, first = html ("<script>location.href = '" + back + "';</script>"), later = c.laterAnswer] (const auto&)
+        {
+            return ++*visits == 1 ? first : later;
+        });
+        const auto sendBack = c.sentBack == byScript ? "<script>location.href = '" + own + "';</script>"
+                                                     : "<meta http-equiv=\"refresh\" content=\"0;url=" + own + "\">";
+        foreign.on ("GET", "/back" + card, html ("<meta name=\"referrer\" content=\"no-referrer\">" + sendBack));
+
+        const auto ended = endings.messages.size();
+        const auto refusedBefore = logged (refusedText);
+        startPurchase (card);
+        ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr; }, webWaitMs)) << c.name;
+        PageReports reports;
+        view->getBrowser()->addListener (&reports);
+        const auto arrived = [&] { return c.resultHeld ? logged (refusedText) > refusedBefore : reports.finishedAfterShown (own, back); };
+        ASSERT_TRUE (waitUntil ([&] { return arrived() || endings.messages.size() > ended || view->getErrorPanel() != nullptr; }, webWaitMs)) << c.name;
+        view->getBrowser()->removeListener (&reports);
+        EXPECT_EQ (endings.messages.size(), ended) << c.name << ": the purchase ended";
+        EXPECT_EQ (view->getErrorPanel(), nullptr) << c.name << ": " << view->getErrorPanel()->getMessage();
+        EXPECT_EQ (*visits, 2) << c.name << ": the store answered the card page's address twice";
+        cancelWithTheBar (c.name);
+    }
+
+    EXPECT_EQ (countRequests ("GET", "/inapp/payment"), 0u) << "a result page is never fetched";
+}
+
 TEST_F (CheckoutForgeryTest, TheEnginesEndShowsTheErrorPanelWhateverPageItShowed)
 {
     foreign.on ("GET", "/provider", html ("Provider"));
