@@ -8,6 +8,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WebEngineProcesses.h"
 #include "tests/views/AccountTestSupport.h"
+#include "platform/WebViewChannel.h"
 #include "platform/WebViewHelper.h"
 #include "views/OrderView.h"
 
@@ -752,6 +753,80 @@ TEST_F (CheckoutForgeryTest, OnlyTheFirstLoadOfTheCardPagesAddressIsTheViewsOwn)
     }
 
     EXPECT_EQ (countRequests ("GET", "/inapp/payment"), 0u) << "a result page is never fetched";
+}
+
+TEST_F (CheckoutForgeryTest, StorePagesThatLeadNowhereOrThatAForeignRedirectLedToShowTheCancelBar)
+{
+    // The card page's own address answered with an error page, as a proxy in front of the store
+    // gives one, or a plain Not Found; and a store page that the card page reached through a
+    // foreign server's redirect.
+    foreign.on ("GET", "/bounce-to-store", FakeReply::redirect (server.url() + "/card/landing", 302));
+    server.on ("GET", "/card/via-foreign", FakeReply::redirect (foreign.url() + "/bounce-to-store", 302));
+    server.on ("GET", "/card/landing", html ("Card details"));
+
+    struct Case
+    {
+        const char* name;
+        FakeReply cardPage;
+        std::string shown;   // empty: the card page itself
+    };
+
+    const Case cases[] = {
+        { "a Bad Gateway page", FakeReply::text ("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html", 502), "" },
+        { "a plain-text Not Found", FakeReply::text ("Not found", "text/plain", 404), "" },
+        { "a store page through a foreign redirect", html ("<script>location.href = '" + server.url() + "/card/via-foreign';</script>"),
+          server.url() + "/card/landing" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto card = "/card-" + juce::String (++cardPages).toStdString();
+        server.on ("GET", card, c.cardPage);
+        const auto shown = juce::String (c.shown.empty() ? server.url() + card : c.shown);
+        const auto ended = endings.messages.size();
+        startPurchase (card);
+        ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr; }, webWaitMs)) << c.name;
+        PageReports reports;
+        view->getBrowser()->addListener (&reports);
+        ASSERT_TRUE (waitUntil ([&] { return reports.urls.contains (shown) || endings.messages.size() > ended || view->getErrorPanel() != nullptr; }, webWaitMs))
+            << c.name;
+        view->getBrowser()->removeListener (&reports);
+        EXPECT_EQ (endings.messages.size(), ended) << c.name << ": the purchase ended";
+        EXPECT_EQ (view->getErrorPanel(), nullptr) << c.name << ": " << view->getErrorPanel()->getMessage();
+        cancelWithTheBar (c.name);
+    }
+
+    EXPECT_EQ (countRequests ("GET", "/card/landing"), 1u) << "the foreign redirect was exercised";
+}
+
+TEST_F (CheckoutForgeryTest, AResultAtTheEndOfAChainTooLongToReportLeavesThePurchaseOpenUnderTheCancelBar)
+{
+    // The card page goes through store addresses so long that the chain of them outgrows a report,
+    // the last of which redirects to a result: nothing can tell who made it. The engine's HTTP
+    // library takes a redirect's address up to 64 KiB; the engine follows up to 20 redirects.
+    constexpr size_t longAddressBytes = 64000;
+    constexpr int chainLength = static_cast<int> (WebViewChannel::maxMessageBytes / longAddressBytes) + 1;
+    const auto longAddress = [this] (int index)
+    {
+        // The fragment makes the address long without reaching the server, and each redirect
+        // names its own, as a redirect without one keeps the one before.
+        const auto start = server.url() + "/card/long-" + std::to_string (index) + "#";
+        return start + std::string (longAddressBytes - start.size(), 'a');
+    };
+
+    for (int i = 0; i < chainLength; ++i)
+        server.on ("GET", "/card/long-" + std::to_string (i),
+                   FakeReply::redirect (i + 1 < chainLength ? longAddress (i + 1) : server.url() + "/inapp/payment?jc=1", 302));
+
+    const auto ended = endings.messages.size();
+    const auto refusedBefore = logged (refusedText);
+    server.on ("GET", "/card-chain", html ("<script>location.href = '" + longAddress (0) + "';</script>"));
+    startPurchase ("/card-chain");
+    ASSERT_TRUE (waitUntil ([&] { return logged (refusedText) > refusedBefore || endings.messages.size() > ended || view->getErrorPanel() != nullptr; }, webWaitMs));
+    EXPECT_EQ (endings.messages.size(), ended) << "the purchase ended";
+    EXPECT_EQ (view->getErrorPanel(), nullptr);
+    EXPECT_EQ (countRequests ("GET", "/card/long-" + std::to_string (chainLength - 1)), 1u) << "the whole chain was followed";
+    cancelWithTheBar ("a chain too long to report");
 }
 
 TEST_F (CheckoutForgeryTest, TheEnginesEndShowsTheErrorPanelWhateverPageItShowed)
