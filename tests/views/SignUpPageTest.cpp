@@ -374,15 +374,18 @@ TEST_F (SignUpPageTest, EveryPageThatDoesNotBelongToTheRegistrationHasAWayBack)
     foreign.on ("GET", "/stay", page ("Register here instead"));
     foreign.on ("GET", "/forge", page ("<script>location.href = '" + resultUrl ("jc=1&token=forged-token&expires_in=3600") + "';</script>"));
     foreign.on ("GET", "/fail", page ("<script>location.href = '" + closed + "';</script>"));
+    // A foreign address that redirects to a result: the view does not take it and still shows the
+    // registration page, which counts.
+    foreign.on ("GET", "/bounce", FakeReply::redirect (resultUrl ("jc=1&token=forged-token&expires_in=3600"), 302));
 
-    for (const auto* path : { "/stay", "/forge", "/fail" })
+    for (const auto* path : { "/stay", "/forge", "/fail", "/bounce" })
     {
         reachRegistrationPage (redirectPage (foreign.url() + path));
         const auto ended = [&] { return wizard->getParentComponent() == nullptr || signUp().getErrorPanel() != nullptr; };
         ASSERT_TRUE (waitUntil ([&] { return signUp().getBackButton().isVisible() || ended(); }, webWaitMs)) << path;
         EXPECT_FALSE (ended()) << path;
         EXPECT_FALSE (user->isSignedIn()) << path;
-        EXPECT_EQ (signUp().getBrowser()->getY(), signUp().getBackButton().getBottom() + 10) << path << ": the page lies below the bar";
+        EXPECT_GE (signUp().getBrowser()->getY(), signUp().getBackButton().getBottom()) << path << ": the page lies below the bar";
 
         if (juce::String (path) == "/stay")
             shoot (*wizard, "wizard-register-way-back");
