@@ -37,10 +37,10 @@ void MainFrameLoads::ownLoadRequested (const std::string& address)
     ownLoadMade = false;
 }
 
-// The engine may decide the view's navigation twice, for one load: the mark stays until a load
-// takes it. A page can withhold its referrer, so only what it cannot hide tells its navigation apart
-// before then: a link, a form, a body; after it, a script's navigation to the same address is a
-// GET without a referrer like the view's, and only the load it makes tells them apart.
+// The engine may decide the view's navigation twice for its one load, so the mark stays until a
+// load takes it. A page can withhold its referrer, so only what it cannot hide tells its navigation
+// apart: a link, a form, a body, or coming after the view's own load, as a script's or a refresh's
+// GET without a referrer looks just like the view's.
 bool MainFrameLoads::isOwnLoad (const Request& request) const
 {
     return ! request.madeByPage && request.referrer.empty() && ! ownLoad.empty() && request.address == ownLoad
