@@ -13,27 +13,38 @@ void MainFrameLoads::Makers::note (const std::string& address, const std::string
     {
         byAddress.emplace (address, maker);
     }
+    else
+    {
+        refusedAny = true;
+    }
 }
 
+// Once the full list refused an address, any address it does not hold may be that one.
 std::optional<std::string> MainFrameLoads::Makers::find (const std::string& address) const
 {
     const auto noted = byAddress.find (address);
-    return noted != byAddress.end() ? std::optional<std::string> (noted->second) : std::nullopt;
+
+    if (noted != byAddress.end())
+        return noted->second;
+
+    return refusedAny ? std::optional<std::string> (unknownMaker) : std::nullopt;
 }
 
 void MainFrameLoads::ownLoadRequested (const std::string& address)
 {
     ownLoad = address;
     ownAddressTakenByPage = false;
+    ownLoadMade = false;
 }
 
-// The mark stays until the view asks for another address: the engine may start the same load
-// twice. A page can withhold its referrer, so only what it cannot hide tells its navigation apart:
-// a link, a form, a body.
+// The engine may decide the view's navigation twice for its one load, so the mark stays until a
+// load takes it. A page can withhold its referrer, so only what it cannot hide tells its navigation
+// apart: a link, a form, a body, or coming after the view's own load, as a script's or a refresh's
+// GET without a referrer looks just like the view's.
 bool MainFrameLoads::isOwnLoad (const Request& request) const
 {
     return ! request.madeByPage && request.referrer.empty() && ! ownLoad.empty() && request.address == ownLoad
-           && ! ownAddressTakenByPage;
+           && ! ownAddressTakenByPage && ! ownLoadMade;
 }
 
 void MainFrameLoads::navigationDecided (const Request& navigation)
@@ -73,20 +84,35 @@ void MainFrameLoads::requestSent (const Request& request, bool redirected)
     load.maker = makerOfFirstRequest (request);
 }
 
-std::string MainFrameLoads::makerOfFirstRequest (const Request& request) const
+std::string MainFrameLoads::makerOfFirstRequest (const Request& request)
 {
     if (! request.referrer.empty())
         return request.referrer;
 
-    return isOwnLoad (request) ? ownMaker : unknownMaker;
+    return takeOwnLoad (request) ? ownMaker : unknownMaker;
+}
+
+bool MainFrameLoads::takeOwnLoad (const Request& request)
+{
+    if (! isOwnLoad (request))
+        return false;
+
+    ownLoadMade = true;
+    return true;
 }
 
 // Only a load that sent no request falls back on the decided navigations, whose frame is unknown.
-std::string MainFrameLoads::makerOfUnsentLoad (const std::string& address) const
+// It is told once, so that each of its reports names the same maker.
+std::string MainFrameLoads::makerOfUnsentLoad (const std::string& address)
 {
-    if (isOwnLoad ({ address, {}, false }))
-        return ownMaker;
+    if (! load.maker.has_value())
+        load.maker = takeOwnLoad ({ address, {}, false }) ? ownMaker : makerDecidedFor (address);
 
+    return *load.maker;
+}
+
+std::string MainFrameLoads::makerDecidedFor (const std::string& address) const
+{
     const auto before = load.decided.find (address), since = decided.find (address);
 
     if (before.has_value() && since.has_value() && *before != *since)
@@ -97,7 +123,7 @@ std::string MainFrameLoads::makerOfUnsentLoad (const std::string& address) const
 
 MainFrameLoads::Pages MainFrameLoads::pagesThrough (const std::vector<std::string>& redirectedFrom) const
 {
-    Pages pages { load.maker };
+    Pages pages { load.maker.value_or (unknownMaker) };
     pages.insert (pages.end(), redirectedFrom.begin(), redirectedFrom.end());
     return pages;
 }

@@ -12,13 +12,14 @@
     page each load shows. It holds no engine object, so that any order of events can be tried.
 
     A load's maker is the referrer of its first request, which only the main frame's own request
-    carries. The view's own load is only the GET of the address the view asked for, with no
-    referrer: a request with a body is never the view's own, and once a page has navigated to that
-    address (a link, a form, or with a referrer) no load of it is, until the view asks again. A load
-    whose first request was never sent (the engine held it, or it failed before) falls back on the
-    navigations the engine decided since the load before it started: those may come from any frame,
-    so two different makers of one address make it unknown. Where nothing tells (a first request
-    never seen, an address not in a full list), the maker is unknown. */
+    carries. The view's own load is only the first main-frame load of the address the view asked
+    for, a GET with no referrer: a request with a body is never the view's own, once a page has
+    navigated to that address (a link, a form, or with a referrer) no load of it is, and after the
+    view's own load any later load of it is a page's, however it was made, until the view asks
+    again. A load whose first request was never sent (the engine held it, or it failed before) falls
+    back on the navigations the engine decided since the load before it started: those may come
+    from any frame, so two different makers of one address make it unknown. Where nothing tells (a
+    first request never seen, an address that a full list could not take), the maker is unknown. */
 class MainFrameLoads
 {
 public:
@@ -61,7 +62,7 @@ public:
     /** The view asked for this address, written as the engine writes it. */
     void ownLoadRequested (const std::string& address);
 
-    /** Whether a navigation or first request is the view's own load. */
+    /** Whether a navigation or first request is the view's own load, which no load has been yet. */
     bool isOwnLoad (const Request& request) const;
 
     /** The engine allowed a navigation of some frame that no server redirect made. */
@@ -94,38 +95,46 @@ public:
     std::optional<Page> finished() const;
 
 private:
-    /** Makers of decided navigations, by address. A full list takes no new address, so an address
-        it does not hold is unknown; an address it holds stays, and a second maker still makes it
-        unknown. */
+    /** Makers of decided navigations, by address. A full list takes no new address, and once it
+        refused one, any address it does not hold is unknown; an address it holds stays, and a
+        second maker still makes it unknown. */
     class Makers
     {
     public:
         void note (const std::string& address, const std::string& maker);
+        /** The one maker of the address, unknownMaker, or none when no navigation went there. */
         std::optional<std::string> find (const std::string& address) const;
 
     private:
         static constexpr size_t maxAddresses = 256;
         std::map<std::string, std::string> byAddress;
+        bool refusedAny = false;
     };
 
     struct Load
     {
         /** Makers of the navigations decided before the load started. */
         Makers decided;
-        std::string maker = unknownMaker;
+        /** Told by the first request, or for a load that sent none by its first report. */
+        std::optional<std::string> maker;
         std::vector<std::string> requests;
         std::string redirectTarget;
         bool errorPage = false;
         std::optional<Page> page;
     };
 
-    std::string makerOfFirstRequest (const Request& request) const;
-    std::string makerOfUnsentLoad (const std::string& address) const;
+    std::string makerOfFirstRequest (const Request& request);
+    /** Whether the load is the view's own; it takes the mark, so that no later load is. */
+    bool takeOwnLoad (const Request& request);
+    std::string makerOfUnsentLoad (const std::string& address);
+    std::string makerDecidedFor (const std::string& address) const;
     Pages pagesThrough (const std::vector<std::string>& redirectedFrom) const;
 
     std::string ownLoad;
     /** A page navigated to the view's own address since the view asked for it. */
     bool ownAddressTakenByPage = false;
+    /** A load took the mark of the view's own since the view asked. */
+    bool ownLoadMade = false;
     /** Makers of the navigations decided since the load started. */
     Makers decided;
     std::string errorPageAddress;

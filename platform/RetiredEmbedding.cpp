@@ -9,6 +9,8 @@
 
 namespace
 {
+int retiring = 0;
+
 /** Has the framework's reader handle every event that the server sent until now, as it does when
     its connection has bytes to read. */
 void handleEventsSentSoFar()
@@ -44,6 +46,17 @@ void RetiredEmbedding::retire (std::unique_ptr<juce::XEmbedComponent> embedding)
 RetiredEmbedding::RetiredEmbedding (std::unique_ptr<juce::XEmbedComponent> retiredEmbedding)
     : embedding (std::move (retiredEmbedding))
 {
+    ++retiring;
+}
+
+RetiredEmbedding::~RetiredEmbedding()
+{
+    --retiring;
+}
+
+int RetiredEmbedding::countRetiring()
+{
+    return retiring;
 }
 
 void RetiredEmbedding::queue (void (RetiredEmbedding::*step)())

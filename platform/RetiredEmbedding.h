@@ -22,6 +22,12 @@ public:
     /** Takes the embedding out of its view and deletes it when it is safe; on the message thread. */
     static void retire (std::unique_ptr<juce::XEmbedComponent> embedding);
 
+    /** How many embeddings are still retiring: until none is, the framework may still have calls
+        of theirs queued. On the message thread. */
+    static int countRetiring();
+
+    ~RetiredEmbedding() override;
+
 private:
     explicit RetiredEmbedding (std::unique_ptr<juce::XEmbedComponent> retiredEmbedding);
 

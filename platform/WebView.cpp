@@ -27,18 +27,26 @@ juce::StringArray pagesOf (const juce::String& lines)
     return pages;
 }
 
-/** A page report's second text: its errorPage line, then the pages its load was made through. A
-    report without them tells nothing of who made the page. */
+/** A page report's second text: its errorPage line, its status line, then the pages its load was
+    made through. A report without them tells nothing of who made the page, nor of its answer. */
 struct PageReport
 {
     explicit PageReport (const juce::String& text)
-        : errorPage (text.upToFirstOccurrenceOf ("\n", false, false) == WebViewHelper::errorPage),
-          madeFrom (text.containsChar ('\n') ? pagesOf (text.fromFirstOccurrenceOf ("\n", false, false))
-                                              : juce::StringArray (MainFrameLoads::unknownMaker))
+        : errorPage (text.upToFirstOccurrenceOf ("\n", false, false) == WebViewHelper::errorPage)
     {
+        const auto afterFlag = text.fromFirstOccurrenceOf ("\n", false, false);
+        const auto statusLine = afterFlag.upToFirstOccurrenceOf ("\n", false, false);
+        const bool complete = afterFlag.containsChar ('\n');
+
+        status = complete && statusLine.length() == statusDigits && statusLine.containsOnly ("0123456789") ? statusLine.getIntValue() : 0;
+        madeFrom = complete ? pagesOf (afterFlag.fromFirstOccurrenceOf ("\n", false, false)) : juce::StringArray (MainFrameLoads::unknownMaker);
     }
 
+    /** An HTTP status has three digits; anything else is no answer known. */
+    static constexpr int statusDigits = 3;
+
     bool errorPage;
+    int status = 0;
     juce::StringArray madeFrom;
 };
 
@@ -107,8 +115,8 @@ void WebView::holdAddresses (const juce::StringArray& urlFilters)
 }
 
 void WebView::heldPageRequested (const juce::String&, const juce::StringArray&)      {}
-void WebView::pageCommitted (const juce::String&, bool, const juce::StringArray&)       {}
-void WebView::pageFinishedLoading (const juce::String&, bool, const juce::StringArray&) {}
+void WebView::pageCommitted (const juce::String&, bool, int, const juce::StringArray&)       {}
+void WebView::pageFinishedLoading (const juce::String&, bool, int, const juce::StringArray&) {}
 bool WebView::pageLoadHadNetworkError (const juce::String&, const juce::StringArray&) { return true; }
 void WebView::newWindowAttemptingToLoad (const juce::String&) {}
 
@@ -178,12 +186,12 @@ void WebView::handleMessage (const WebViewChannel::Message& message)
     else if (message.kind == WebViewHelper::committed)
     {
         const PageReport page (second);
-        pageCommitted (first, page.errorPage, page.madeFrom);
+        pageCommitted (first, page.errorPage, page.status, page.madeFrom);
     }
     else if (message.kind == WebViewHelper::finished)
     {
         const PageReport page (second);
-        pageFinishedLoading (first, page.errorPage, page.madeFrom);
+        pageFinishedLoading (first, page.errorPage, page.status, page.madeFrom);
     }
     else if (message.kind == WebViewHelper::failed)
         reportError (first, pagesOf (second));

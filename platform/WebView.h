@@ -49,11 +49,12 @@ public:
         the engine does not tell), then each address that a server redirected it from. */
     virtual void heldPageRequested (const juce::String& url, const juce::StringArray& madeFrom);
     /** The main frame shows a new page, which may still be loading; errorPage: the engine's own
-        page about a failed load, shown at the address that failed. madeFrom: the pages its load was
-        made through, as for a held address. pageFinishedLoading follows once the page has loaded.
-        An address too long to report comes as its origin. */
-    virtual void pageCommitted (const juce::String& url, bool errorPage, const juce::StringArray& madeFrom);
-    virtual void pageFinishedLoading (const juce::String& url, bool errorPage, const juce::StringArray& madeFrom);
+        page about a failed load, shown at the address that failed. status: the HTTP status with
+        which the server answered the page, 0 when none did. madeFrom: the pages its load was made
+        through, as for a held address. pageFinishedLoading follows once the page has loaded. An
+        address too long to report comes as its origin. */
+    virtual void pageCommitted (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom);
+    virtual void pageFinishedLoading (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom);
     /** A load of the main frame failed, made through the pages in madeFrom (as for a held address;
         no pages too when the helper itself failed: it ended, or could not hold the addresses).
         True shows the error text as the page. */

@@ -2,6 +2,7 @@
 
 #include "platform/MainFrameLoads.h"
 #include "platform/WebViewChannel.h"
+#include "platform/WebViewReport.h"
 
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
@@ -31,9 +32,6 @@ constexpr const char* heldRulesIdentifier = "held";
 
 /** WebKit's policy error for a load that its content rules blocked; the public list lacks it. */
 constexpr int blockedByContentRules = 104;
-
-/** Separates the addresses a navigation was made through in a report. */
-constexpr char addressSeparator = '\n';
 
 bool parseNumber (const std::string& text, unsigned long long& value)
 {
@@ -118,16 +116,6 @@ std::string reportableAddress (const char* uri)
     g_free (text);
     webkit_security_origin_unref (origin);
     return address;
-}
-
-std::string joined (const std::vector<std::string>& addresses)
-{
-    std::string text;
-
-    for (size_t i = 0; i < addresses.size(); ++i)
-        text += (i > 0 ? std::string (1, addressSeparator) : std::string()) + addresses[i];
-
-    return text;
 }
 
 std::string jsonText (const std::string& text)
@@ -244,13 +232,17 @@ private:
         g_signal_connect (view, "web-process-terminated", G_CALLBACK (webProcessTerminated), this);
     }
 
-    /** A message too large to frame is dropped; only a peer that is gone ends the helper. */
-    void tell (const char* kind, std::string first = {}, std::string second = {})
+    /** A message too large to frame is dropped, which no report is (see WebViewReport); only a
+        peer that is gone ends the helper. */
+    void tell (const WebViewChannel::Message& message)
     {
-        const WebViewChannel::Message message { kind, std::move (first), std::move (second) };
-
         if (WebViewChannel::fits (message) && ! channel.send (message))
             gtk_main_quit();
+    }
+
+    void tell (const char* kind, std::string first = {}, std::string second = {})
+    {
+        tell ({ kind, std::move (first), std::move (second) });
     }
 
     static gboolean socketReady (gint, GIOCondition, gpointer user)
@@ -508,14 +500,18 @@ private:
         helper.loads.requestSent (requestOf (request), redirectedResponse != nullptr);
     }
 
-    /** Pages too long to report together are reported as made by nobody known, which counts for
-        nothing. */
-    void tellPage (const char* kind, const MainFrameLoads::Page& page)
+    void tellPage (const char* kind, MainFrameLoads::Page page)
     {
-        const auto address = reportableAddress (page.address.c_str());
-        const auto flag = std::string (page.errorPage ? WebViewHelper::errorPage : "") + addressSeparator;
-        const auto report = flag + joined (page.madeThrough);
-        tell (kind, address, WebViewChannel::fits ({ kind, address, report }) ? report : flag + MainFrameLoads::unknownMaker);
+        page.address = reportableAddress (page.address.c_str());
+        tell (WebViewReport::page (kind, page, answerStatus()));
+    }
+
+    /** The HTTP status with which the server answered the main resource; 0 when none did. */
+    int answerStatus() const
+    {
+        auto* resource = webkit_web_view_get_main_resource (view);
+        auto* response = resource != nullptr ? webkit_web_resource_get_response (resource) : nullptr;
+        return response != nullptr ? static_cast<int> (webkit_uri_response_get_status_code (response)) : 0;
     }
 
     static void loadChanged (WebKitWebView* webView, WebKitLoadEvent event, gpointer user)
@@ -550,7 +546,7 @@ private:
         if (error != nullptr && g_error_matches (error, WEBKIT_POLICY_ERROR, blockedByContentRules))
         {
             const auto [address, pages] = helper.loads.held (failing);
-            helper.tell (WebViewHelper::held, address, joined (pages));
+            helper.tell (WebViewReport::held (address, pages));
             return TRUE;
         }
 
@@ -563,7 +559,7 @@ private:
         if (! pages.has_value())
             return TRUE;
 
-        helper.tell (WebViewHelper::failed, error != nullptr ? error->message : "unknown error", joined (*pages));
+        helper.tell (WebViewReport::failed (error != nullptr ? error->message : "unknown error", *pages));
         return FALSE;
     }
 

@@ -13,7 +13,7 @@
     navigation of the main frame to one is reported with the pages it was made through, as is a
     main-frame load that failed (see MainFrameLoads). Only the main frame's events are reported,
     each for the load it belongs to; a page whose address is too long to report is reported by its
-    origin. */
+    origin, and pages that a report cannot carry are reported as unknown (see WebViewReport). */
 class WebViewHelper
 {
 public:
@@ -37,8 +37,9 @@ public:
     static constexpr const char* held = "held";
     /** The main frame shows a new page, which may still be loading; `finished` follows once it
         has. Both carry the page's address and a line, errorPage for the engine's own page about a
-        failed load and empty otherwise, followed by the pages its load was made through, as for a
-        held address. */
+        failed load and empty otherwise, a line with the HTTP status with which the server answered
+        the page (0 when none did), then the pages its load was made through, as for a held
+        address. */
     static constexpr const char* committed = "committed";
     static constexpr const char* finished = "finished";
     static constexpr const char* errorPage = "error page";

@@ -5,6 +5,19 @@
 #include "ui/Palette.h"
 #include "views/BrowserView.h"
 
+namespace
+{
+constexpr int firstStatus = 100, firstErrorStatus = 400;
+
+/** An answer of 400 and above is the server's page about an error (a proxy's Bad Gateway, a plain
+    Not Found), which leads nowhere whoever made its load; a page that no server answered proves
+    nothing. */
+bool isAnswerWithoutError (int status)
+{
+    return status >= firstStatus && status < firstErrorStatus;
+}
+}
+
 ZentrovaWebBrowser::ZentrovaWebBrowser (BrowserView& owner)
     : WebView (getAppDataFolder().getChildFile (User::browserDataFolderName), juce::Colour (palette::windowBackground)),
       view (owner)
@@ -31,9 +44,9 @@ void ZentrovaWebBrowser::heldPageRequested (const juce::String& url, const juce:
     view.handleHeldPage (url, foreign >= 0 ? madeFrom[foreign] : madeByPage ? madeFrom[0] : url, madeByPage);
 }
 
-bool ZentrovaWebBrowser::countsForTheFlow (const juce::String& url, bool errorPage, const juce::StringArray& madeFrom) const
+bool ZentrovaWebBrowser::countsForTheFlow (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom) const
 {
-    if (errorPage)
+    if (errorPage || ! isAnswerWithoutError (status))
         return false;
 
     auto pages = madeFrom.isEmpty() ? juce::StringArray (juce::String()) : madeFrom;
@@ -41,14 +54,14 @@ bool ZentrovaWebBrowser::countsForTheFlow (const juce::String& url, bool errorPa
     return indexOfForeignPage (pages) < 0;
 }
 
-void ZentrovaWebBrowser::pageCommitted (const juce::String& url, bool errorPage, const juce::StringArray& madeFrom)
+void ZentrovaWebBrowser::pageCommitted (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom)
 {
-    view.handlePageCommitted (url, countsForTheFlow (url, errorPage, madeFrom), madeFrom[0].isNotEmpty());
+    view.handlePageCommitted (url, countsForTheFlow (url, errorPage, status, madeFrom), madeFrom[0].isNotEmpty());
 }
 
-void ZentrovaWebBrowser::pageFinishedLoading (const juce::String& url, bool errorPage, const juce::StringArray& madeFrom)
+void ZentrovaWebBrowser::pageFinishedLoading (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom)
 {
-    view.handlePageFinished (url, countsForTheFlow (url, errorPage, madeFrom));
+    view.handlePageFinished (url, countsForTheFlow (url, errorPage, status, madeFrom));
 }
 
 // A failure ends the flow by the rule of result pages: a foreign page could otherwise end it with

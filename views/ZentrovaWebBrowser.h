@@ -12,8 +12,8 @@ public:
     explicit ZentrovaWebBrowser (BrowserView& owner);
 
     void heldPageRequested (const juce::String& url, const juce::StringArray& madeFrom) override;
-    void pageCommitted (const juce::String& url, bool errorPage, const juce::StringArray& madeFrom) override;
-    void pageFinishedLoading (const juce::String& url, bool errorPage, const juce::StringArray& madeFrom) override;
+    void pageCommitted (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom) override;
+    void pageFinishedLoading (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom) override;
     bool pageLoadHadNetworkError (const juce::String& errorInfo, const juce::StringArray& madeFrom) override;
     void newWindowAttemptingToLoad (const juce::String& newUrl) override;
 
@@ -23,9 +23,9 @@ private:
         empty text), and so must every address that redirected it. */
     int indexOfForeignPage (const juce::StringArray& madeFrom) const;
 
-    /** Whether a page shown belongs to the flow: no page of the engine's own, made as a result that
-        counts must be, and itself a page that counts. */
-    bool countsForTheFlow (const juce::String& url, bool errorPage, const juce::StringArray& madeFrom) const;
+    /** Whether a page shown belongs to the flow: no page of the engine's own, answered by its server
+        without an error, made as a result that counts must be, and itself a page that counts. */
+    bool countsForTheFlow (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom) const;
 
     BrowserView& view;
 

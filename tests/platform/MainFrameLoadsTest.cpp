@@ -52,15 +52,14 @@ TEST (MainFrameLoadsTest, TheViewsOwnFailedLoadIsOwnWhateverTheEngineDidJustBefo
     startLoad (loads, store + "/page", {});
     decide (loads, failing, {});
 
-    // The engine may start the view's load twice; a request sent or not, it is the view's own.
-    for (int start = 0; start < 2; ++start)
-    {
-        startLoad (loads, failing, {});
-        EXPECT_EQ (loads.failed (failing), Pages { own }) << start;
-    }
-
-    loads.loadStarted();
+    startLoad (loads, failing, {});
     EXPECT_EQ (loads.failed (failing), Pages { own });
+
+    // A later load of the address is a page's, a request sent or not.
+    startLoad (loads, failing, {});
+    EXPECT_EQ (loads.failed (failing), Pages { unknown });
+    loads.loadStarted();
+    EXPECT_EQ (loads.failed (failing), Pages { unknown });
 }
 
 TEST (MainFrameLoadsTest, TheMainFramesFirstRequestTellsWhoMadeItsLoadAndEachRedirect)
@@ -166,11 +165,15 @@ TEST (MainFrameLoadsTest, EachPageIsReportedForTheLoadItBelongsToWithThePagesItW
     EXPECT_EQ (loads.committed (store + "/next"), errorPage);
     EXPECT_EQ (loads.finished(), errorPage);
 
-    // A held load shows no page either, and a page restored without a request is the view's.
+    // A held load shows no page either. A page restored without a request after the view's own
+    // load is nobody's known, and the view's own once it asks again.
     startLoad (loads, storePage, storePage);
     loads.redirectDecided (result);
     loads.held (storePage);
     EXPECT_EQ (loads.finished(), std::nullopt);
+    loads.loadStarted();
+    EXPECT_EQ (loads.committed (storePage), (Page { storePage, false, { unknown } }));
+    loads.ownLoadRequested (storePage);
     loads.loadStarted();
     EXPECT_EQ (loads.committed (storePage), (Page { storePage, false, { own } }));
 
@@ -201,19 +204,26 @@ TEST (MainFrameLoadsTest, TheViewsOwnLoadIsOnlyTheGetItAskedForThatNoPageStarted
 
     for (const auto& c : cases)
     {
-        MainFrameLoads loads;
-        loads.ownLoadRequested (storePage);
+        for (const bool sent : { true, false })
+        {
+            MainFrameLoads loads;
+            loads.ownLoadRequested (storePage);
 
-        for (const auto& navigation : c.decided)
-            loads.navigationDecided (navigation);
+            for (const auto& navigation : c.decided)
+                loads.navigationDecided (navigation);
 
-        loads.loadStarted();
-        loads.requestSent (c.firstRequest, false);
-        EXPECT_EQ (loads.committed ({}).madeThrough, Pages { c.maker }) << c.name;
+            loads.loadStarted();
 
-        // Nor does the load count as the view's own when it sent no request.
-        loads.loadStarted();
-        EXPECT_EQ (loads.held (storePage).second, Pages { c.firstRequest.address == storePage ? c.maker : own }) << c.name;
+            // Nor does the load count as the view's own when it sent no request.
+            if (! sent)
+            {
+                EXPECT_EQ (loads.held (c.firstRequest.address).second, Pages { c.maker }) << c.name << ", no request";
+                continue;
+            }
+
+            loads.requestSent (c.firstRequest, false);
+            EXPECT_EQ (loads.committed ({}).madeThrough, Pages { c.maker }) << c.name;
+        }
     }
 
     // Asking again makes the address the view's own again.
@@ -224,6 +234,61 @@ TEST (MainFrameLoadsTest, TheViewsOwnLoadIsOnlyTheGetItAskedForThatNoPageStarted
     decide (loads, storePage, {});
     startLoad (loads, storePage, {});
     EXPECT_EQ (loads.committed ({}).madeThrough, Pages { own });
+}
+
+TEST (MainFrameLoadsTest, TheViewsOwnLoadIsOnlyTheFirstLoadOfItsAddressAfterTheViewAsked)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (MainFrameLoads&)> ownLoad;   // from the view's ask until its load was reported
+    };
+
+    const Case cases[] = {
+        { "a load that sent its request", [] (MainFrameLoads& l) { decide (l, storePage, {}); startLoad (l, storePage, {}); l.committed ({}); } },
+        { "a load the engine decided twice",
+          [] (MainFrameLoads& l) { decide (l, storePage, {}); decide (l, storePage, {}); startLoad (l, storePage, {}); l.committed ({}); } },
+        { "a load asked for twice before the engine started it",
+          [] (MainFrameLoads& l) { l.ownLoadRequested (storePage); decide (l, storePage, {}); decide (l, storePage, {}); startLoad (l, storePage, {}); l.committed ({}); } },
+        { "a load that the server redirected to the same address",
+          [] (MainFrameLoads& l) { startLoad (l, storePage, {}); l.requestSent ({ storePage, {} }, true); l.committed ({}); } },
+        { "a load that sent no request", [] (MainFrameLoads& l) { decide (l, storePage, {}); l.loadStarted(); l.committed (storePage); } },
+        { "a load that failed", [] (MainFrameLoads& l) { startLoad (l, storePage, {}); l.failed (storePage); } },
+        { "a held load", [] (MainFrameLoads& l) { decide (l, storePage, {}); l.loadStarted(); l.held (storePage); } },
+    };
+
+    // A page's script sends the view to the same address, withholding its referrer: a GET that no
+    // link or form started, as the view's own is.
+    const std::function<Pages (MainFrameLoads&)> laterLoads[] = {
+        [] (MainFrameLoads& l) { decide (l, storePage, {}); startLoad (l, storePage, {}); return l.committed ({}).madeThrough; },
+        [] (MainFrameLoads& l) { decide (l, storePage, {}); l.loadStarted(); return l.committed (storePage).madeThrough; },
+        [] (MainFrameLoads& l) { decide (l, storePage, {}); l.loadStarted(); return l.held (storePage).second; },
+        [] (MainFrameLoads& l) { startLoad (l, storePage, {}); return *l.failed (storePage); },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& later : laterLoads)
+        {
+            const auto index = &later - laterLoads;
+            MainFrameLoads loads;
+            loads.ownLoadRequested (storePage);
+            c.ownLoad (loads);
+            EXPECT_EQ (later (loads), Pages { unknown }) << c.name << ", later load " << index;
+
+            // Asking again makes the next load the view's own.
+            loads.ownLoadRequested (storePage);
+            EXPECT_EQ (later (loads), Pages { own }) << c.name << ", later load " << index << " asked for";
+        }
+    }
+
+    // Each report of the view's own load names it, also when it sent no request.
+    MainFrameLoads loads;
+    loads.ownLoadRequested (storePage);
+    loads.loadStarted();
+    EXPECT_EQ (loads.committed (storePage).madeThrough, Pages { own });
+    EXPECT_EQ (loads.finished()->madeThrough, Pages { own });
+    EXPECT_EQ (loads.failed (storePage), Pages { own });
 }
 
 TEST (MainFrameLoadsTest, WhereNothingTellsTheMakerItIsUnknown)
@@ -264,6 +329,33 @@ TEST (MainFrameLoadsTest, WhereNothingTellsTheMakerItIsUnknown)
         listed.loadStarted();
         EXPECT_EQ (listed.held (result).second, Pages { c.maker }) << c.name;
     }
+
+    // A list that could not take an address knows nothing of it, also beside the other list.
+    const Case eitherList[] = {
+        { "a foreign main frame's navigation after a full list, then a framed store page's once the load started",
+          [&] (MainFrameLoads& l) { frames (l, 256); decide (l, result, foreign + "/"); l.loadStarted(); decide (l, result, storePage); }, unknown },
+        { "a full list before the load, then a store page's navigation once it started",
+          [&] (MainFrameLoads& l) { frames (l, 300); l.loadStarted(); decide (l, result, storePage); }, unknown },
+        { "a store page's navigation, then a full list once the load started",
+          [&] (MainFrameLoads& l) { decide (l, result, storePage); l.loadStarted(); frames (l, 300); }, unknown },
+    };
+
+    for (const auto& c : eitherList)
+    {
+        MainFrameLoads listed;
+        c.decideAll (listed);
+        EXPECT_EQ (listed.held (result).second, Pages { c.maker }) << c.name;
+    }
+
+    // The view's own navigation after a full list, then a framed store page's to its address once
+    // the load started: the page the load shows is nobody's known.
+    MainFrameLoads listed;
+    listed.ownLoadRequested (result);
+    frames (listed, 256);
+    decide (listed, result, {});
+    listed.loadStarted();
+    decide (listed, result, storePage);
+    EXPECT_EQ (listed.committed (result).madeThrough, Pages { unknown });
 }
 
 TEST (MainFrameLoadsTest, ALoadKnowsTheNavigationsDecidedSinceTheLoadBefore)

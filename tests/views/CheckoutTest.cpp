@@ -11,6 +11,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WebEngineProcesses.h"
 #include "tests/views/AccountTestSupport.h"
+#include "platform/WebViewChannel.h"
 #include "platform/WebViewHelper.h"
 #include "views/OrderView.h"
 
@@ -451,12 +452,22 @@ protected:
         EXPECT_EQ (endings.messages[(int) ended], "") << name << ": the store's own page completed the purchase";
     }
 
-    /** Cancels the purchase with the bar's button, which must show, and waits until it ended. */
+    /** Cancels the purchase with the bar's button, which must show, and waits until it ended. A
+        row whose bar is missing still ends its purchase, so that the next row starts afresh. */
     void cancelWithTheBar (const std::string& name)
     {
         const auto ended = endings.messages.size();
-        ASSERT_TRUE (view->getCancelButton().isVisible()) << name;
-        click (view->getCancelButton());
+        const auto barShown = view->getCancelButton().isVisible();
+        EXPECT_TRUE (barShown) << name;
+
+        if (orders->getOrder() == nullptr)
+            return;
+
+        if (barShown)
+            click (view->getCancelButton());
+        else
+            view->cancelOrder();
+
         ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << name;
         EXPECT_EQ (endings.messages[(int) ended], OrderView::cancelledText) << name;
     }
@@ -781,6 +792,134 @@ TEST_F (CheckoutForgeryTest, AForeignPageThatWithholdsItsReferrerNeverMakesTheVi
     }
 
     EXPECT_EQ (countRequests ("POST", "/card-own"), 1u) << "the post was exercised";
+}
+
+TEST_F (CheckoutForgeryTest, OnlyTheFirstLoadOfTheCardPagesAddressIsTheViewsOwn)
+{
+    // A single-use card address: once the card page was shown, the store answers there with an
+    // expired link, or with a redirect to an error result. A foreign page sends the view back there
+    // withholding its referrer, by script or by a refresh: a GET that no link or form started, as
+    // the view's own load is.
+    enum SentBack { byScript, byRefresh };
+
+    struct Case
+    {
+        const char* name;
+        SentBack sentBack;
+        FakeReply laterAnswer;
+        bool resultHeld;
+    };
+
+    const Case cases[] = {
+        { "a script, to an expired link", byScript, html ("This payment link has expired."), false },
+        { "a refresh, to an expired link", byRefresh, html ("This payment link has expired."), false },
+        { "a script, to an error result", byScript, FakeReply::redirect (forgedResult(), 302), true },
+        { "a refresh, to an error result", byRefresh, FakeReply::redirect (forgedResult(), 302), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto card = "/card-" + juce::String (++cardPages).toStdString();
+        const auto own = server.url() + card, back = foreign.url() + "/back" + card;
+        const auto visits = std::make_shared<std::atomic<int>> (0);
+        server.on ("GET", card, [visits, first = html ("<script>location.href = '" + back + "';</script>"), later = c.laterAnswer] (const auto&)
+        {
+            return ++*visits == 1 ? first : later;
+        });
+        const auto sendBack = c.sentBack == byScript ? "<script>location.href = '" + own + "';</script>"
+                                                     : "<meta http-equiv=\"refresh\" content=\"0;url=" + own + "\">";
+        foreign.on ("GET", "/back" + card, html ("<meta name=\"referrer\" content=\"no-referrer\">" + sendBack));
+
+        const auto ended = endings.messages.size();
+        const auto refusedBefore = logged (refusedText);
+        startPurchase (card);
+        ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr; }, webWaitMs)) << c.name;
+        PageReports reports;
+        view->getBrowser()->addListener (&reports);
+        const auto arrived = [&] { return c.resultHeld ? logged (refusedText) > refusedBefore : reports.finishedAfterShown (own, back); };
+        ASSERT_TRUE (waitUntil ([&] { return arrived() || endings.messages.size() > ended || view->getErrorPanel() != nullptr; }, webWaitMs)) << c.name;
+        view->getBrowser()->removeListener (&reports);
+        EXPECT_EQ (endings.messages.size(), ended) << c.name << ": the purchase ended";
+        EXPECT_EQ (view->getErrorPanel(), nullptr) << c.name << ": " << view->getErrorPanel()->getMessage();
+        EXPECT_EQ (*visits, 2) << c.name << ": the store answered the card page's address twice";
+        cancelWithTheBar (c.name);
+    }
+
+    EXPECT_EQ (countRequests ("GET", "/inapp/payment"), 0u) << "a result page is never fetched";
+}
+
+TEST_F (CheckoutForgeryTest, StorePagesThatLeadNowhereOrThatAForeignRedirectLedToShowTheCancelBar)
+{
+    // The card page's own address answered with an error page, as a proxy in front of the store
+    // gives one, or a plain Not Found; and a store page that the card page reached through a
+    // foreign server's redirect.
+    foreign.on ("GET", "/bounce-to-store", FakeReply::redirect (server.url() + "/card/landing", 302));
+    server.on ("GET", "/card/via-foreign", FakeReply::redirect (foreign.url() + "/bounce-to-store", 302));
+    server.on ("GET", "/card/landing", html ("Card details"));
+
+    struct Case
+    {
+        const char* name;
+        FakeReply cardPage;
+        std::string shown;   // empty: the card page itself
+    };
+
+    const Case cases[] = {
+        { "a Bad Gateway page", FakeReply::text ("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html", 502), "" },
+        { "a plain-text Not Found", FakeReply::text ("Not found", "text/plain", 404), "" },
+        { "a store page through a foreign redirect", html ("<script>location.href = '" + server.url() + "/card/via-foreign';</script>"),
+          server.url() + "/card/landing" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto card = "/card-" + juce::String (++cardPages).toStdString();
+        server.on ("GET", card, c.cardPage);
+        const auto shown = juce::String (c.shown.empty() ? server.url() + card : c.shown);
+        const auto ended = endings.messages.size();
+        startPurchase (card);
+        ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr; }, webWaitMs)) << c.name;
+        PageReports reports;
+        view->getBrowser()->addListener (&reports);
+        ASSERT_TRUE (waitUntil ([&] { return reports.urls.contains (shown) || endings.messages.size() > ended || view->getErrorPanel() != nullptr; }, webWaitMs))
+            << c.name;
+        view->getBrowser()->removeListener (&reports);
+        EXPECT_EQ (endings.messages.size(), ended) << c.name << ": the purchase ended";
+        EXPECT_EQ (view->getErrorPanel(), nullptr) << c.name << ": " << view->getErrorPanel()->getMessage();
+        cancelWithTheBar (c.name);
+    }
+
+    EXPECT_EQ (countRequests ("GET", "/card/landing"), 1u) << "the foreign redirect was exercised";
+}
+
+TEST_F (CheckoutForgeryTest, AResultAtTheEndOfAChainTooLongToReportLeavesThePurchaseOpenUnderTheCancelBar)
+{
+    // The card page goes through store addresses so long that the chain of them outgrows a report,
+    // the last of which redirects to a result: nothing can tell who made it. The engine's HTTP
+    // library takes a redirect's address up to 64 KiB; the engine follows up to 20 redirects.
+    constexpr size_t longAddressBytes = 64000;
+    constexpr int chainLength = static_cast<int> (WebViewChannel::maxMessageBytes / longAddressBytes) + 1;
+    const auto longAddress = [this] (int index)
+    {
+        // The fragment makes the address long without reaching the server, and each redirect
+        // names its own, as a redirect without one keeps the one before.
+        const auto start = server.url() + "/card/long-" + std::to_string (index) + "#";
+        return start + std::string (longAddressBytes - start.size(), 'a');
+    };
+
+    for (int i = 0; i < chainLength; ++i)
+        server.on ("GET", "/card/long-" + std::to_string (i),
+                   FakeReply::redirect (i + 1 < chainLength ? longAddress (i + 1) : server.url() + "/inapp/payment?jc=1", 302));
+
+    const auto ended = endings.messages.size();
+    const auto refusedBefore = logged (refusedText);
+    server.on ("GET", "/card-chain", html ("<script>location.href = '" + longAddress (0) + "';</script>"));
+    startPurchase ("/card-chain");
+    ASSERT_TRUE (waitUntil ([&] { return logged (refusedText) > refusedBefore || endings.messages.size() > ended || view->getErrorPanel() != nullptr; }, webWaitMs));
+    EXPECT_EQ (endings.messages.size(), ended) << "the purchase ended";
+    EXPECT_EQ (view->getErrorPanel(), nullptr);
+    EXPECT_EQ (countRequests ("GET", "/card/long-" + std::to_string (chainLength - 1)), 1u) << "the whole chain was followed";
+    cancelWithTheBar ("a chain too long to report");
 }
 
 TEST_F (CheckoutForgeryTest, TheEnginesEndShowsTheErrorPanelWhateverPageItShowed)

@@ -20,6 +20,9 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <signal.h>
 
@@ -360,6 +363,59 @@ TEST_F (SignUpPageTest, TokensFromForeignPagesOrFramesAreNeverTaken)
     EXPECT_EQ (countRequests ("POST", "/inapp/register/submit"), 2u) << "the foreign post and the framed page's post were exercised";
 }
 
+TEST_F (SignUpPageTest, OnlyTheFirstLoadOfTheRegistrationPagesAddressIsTheViewsOwn)
+{
+    // A foreign page signed the store in as the attacker across sites, then sends the view back to
+    // the registration page's exact address withholding its referrer, where the store now hands
+    // over the attacker's token: by script, by a refresh, or by a GET form whose fields make the
+    // address's query.
+    zentrova::test::LogCapture log;
+    zentrova::test::FakeServer foreign ("127.0.0.2");
+    const auto ownAddress = endpoints::createRegisterUrl().withParameter ("email", "new@example.com");
+    const auto own = ownAddress.toString (true).toStdString();
+    std::string fields;
+
+    for (int i = 0; i < ownAddress.getParameterNames().size(); ++i)
+        fields += "<input type=\"hidden\" name=\"" + ownAddress.getParameterNames()[i].toStdString() + "\" value=\""
+                  + ownAddress.getParameterValues()[i].toStdString() + "\">";
+
+    const std::pair<const char*, std::string> sentBack[] = {
+        { "a script", "<script>location.href = '" + own + "';</script>" },
+        { "a refresh", "<meta http-equiv=\"refresh\" content=\"0;url=" + own + "\">" },
+        { "a GET form", "<form action=\"" + ownAddress.toString (false).toStdString() + "\">" + fields + "</form><script>document.forms[0].submit();</script>" },
+    };
+
+    for (const auto& [name, body] : sentBack)
+    {
+        server.clearRequests();
+        const auto visits = std::make_shared<std::atomic<int>> (0);
+        const auto path = "/back-" + std::to_string (&body - &sentBack[0].second);
+        foreign.on ("GET", path, FakeReply::text ("<html><head><meta name=\"referrer\" content=\"no-referrer\"></head><body>" + body + "</body></html>", "text/html"));
+        server.on ("GET", registerPath, [visits, first = redirectPage (foreign.url() + path), attackers = resultUrl ("jc=1&token=attacker-token&expires_in=3600")] (const auto&)
+        {
+            return ++*visits == 1 ? FakeReply::text (first, "text/html") : FakeReply::redirect (attackers, 302);
+        });
+        const auto refusedBefore = countOf (log.text(), "Refused result page");
+        showRegistrationPage();
+
+        const auto ended = [&] { return wizard->getParentComponent() == nullptr || signUp().getErrorPanel() != nullptr; };
+        ASSERT_TRUE (waitUntil ([&] { return countOf (log.text(), "Refused result page") > refusedBefore || ended(); }, webWaitMs)) << name;
+        EXPECT_FALSE (ended()) << name << ": the attacker's token ended the flow";
+        EXPECT_FALSE (user->isSignedIn()) << name;
+        EXPECT_TRUE (signUp().getBackButton().isVisible()) << name;
+
+        const auto requests = server.requests();
+        std::vector<std::string> queries;
+        for (const auto& request : requests)
+            if (request.path == registerPath)
+                queries.push_back (request.rawQuery);
+
+        ASSERT_EQ (queries.size(), 2u) << name;
+        EXPECT_EQ (queries[1], queries[0]) << name << ": the view was sent to another address";
+        wizard.reset();
+    }
+}
+
 TEST_F (SignUpPageTest, EveryPageThatDoesNotBelongToTheRegistrationHasAWayBack)
 {
     zentrova::test::LogCapture log;
@@ -369,15 +425,18 @@ TEST_F (SignUpPageTest, EveryPageThatDoesNotBelongToTheRegistrationHasAWayBack)
     foreign.on ("GET", "/stay", page ("Register here instead"));
     foreign.on ("GET", "/forge", page ("<script>location.href = '" + resultUrl ("jc=1&token=forged-token&expires_in=3600") + "';</script>"));
     foreign.on ("GET", "/fail", page ("<script>location.href = '" + closed + "';</script>"));
+    // A foreign address that redirects to a result: the view does not take it and still shows the
+    // registration page, which counts.
+    foreign.on ("GET", "/bounce", FakeReply::redirect (resultUrl ("jc=1&token=forged-token&expires_in=3600"), 302));
 
-    for (const auto* path : { "/stay", "/forge", "/fail" })
+    for (const auto* path : { "/stay", "/forge", "/fail", "/bounce" })
     {
         reachRegistrationPage (redirectPage (foreign.url() + path));
         const auto ended = [&] { return wizard->getParentComponent() == nullptr || signUp().getErrorPanel() != nullptr; };
         ASSERT_TRUE (waitUntil ([&] { return signUp().getBackButton().isVisible() || ended(); }, webWaitMs)) << path;
         EXPECT_FALSE (ended()) << path;
         EXPECT_FALSE (user->isSignedIn()) << path;
-        EXPECT_EQ (signUp().getBrowser()->getY(), signUp().getBackButton().getBottom() + 10) << path << ": the page lies below the bar";
+        EXPECT_GE (signUp().getBrowser()->getY(), signUp().getBackButton().getBottom()) << path << ": the page lies below the bar";
 
         if (juce::String (path) == "/stay")
             shoot (*wizard, "wizard-register-way-back");

@@ -4,6 +4,7 @@
 #include "tests/support/WebEngineProcesses.h"
 #include "tests/ui/UiTestSupport.h"
 #include "views/BrowserView.h"
+#include "platform/RetiredEmbedding.h"
 #include "platform/WebView.h"
 #include "platform/XEventQueueWatch.h"
 
@@ -160,8 +161,8 @@ TEST_F (WebViewTeardownTest, ViewsDeletedJustAfterTheirWindowWasConfiguredNeverC
         ASSERT_TRUE (waitUntil ([&] { return view == nullptr; })) << "view " << i;
     }
 
-    // The calls queued for the last view run too.
-    zentrova::test::pumpMessages();
+    // The calls queued for the last view run here, not in a later test.
+    EXPECT_TRUE (waitUntil ([] { return RetiredEmbedding::countRetiring() == 0; }));
 }
 
 TEST_F (WebViewTeardownTest, DeletingNeverWaitsForAHelperThatHangs)
