@@ -181,11 +181,10 @@ void BrowserView::leaveFailureToPage (const juce::String& errorText, const juce:
     leaveFlowOpen();
 }
 
-// Nothing was shown in time: the engine never gives up on a page that does not answer.
 void BrowserView::timerCallback()
 {
     stopTimer();
-    leaveFlowOpen();
+    listeners.call ([] (Listener& l) { l.noPageShownInTime(); });
 }
 
 void BrowserView::leaveFlowOpen()

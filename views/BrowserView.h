@@ -1,53 +1,48 @@
 #pragma once
 
-// What may end a flow: a navigation of the main frame to a result page, made from a page of the
-// store's own or reached by a server redirect from one; a view that takes sign-up tokens counts
-// only the pages origin itself. Result pages never load, in any frame, and a refused one is not
-// reported. Sub-frames never end a flow; nothing is downloaded; only http and https load.
+// What may end a flow: a navigation of the main frame to a result page, made by the view's own load
+// or by a page that counts, through addresses that all count. Result pages never load, in any frame,
+// and a refused one is not reported; sub-frames never end a flow; nothing is downloaded; only http
+// and https load.
 //
 // A result page (ResultPageRule): an address on the pages origin (scheme, host and port, with or
 // without userinfo) whose path holds "inapp" as written and whose query has a parameter whose name
-// decodes to jc or je in any case ("%6Ac" too). The engine's content rules and handleInAppUrl are
-// both made from that one description and compare addresses as the engine writes them (scheme and
-// host in lower case, no default port), so every address is either held and reported, or loaded
-// and no result. Changed: the content rule was a regular expression of its own and the view read
-// the parsed query, and they disagreed on escaped keys, userinfo and the forms of a host.
-// A page of the store's own: the pages origin, the origin of the page the owner loaded, or a page
-// of the store's web site (https on its domain or a subdomain, or the web site's own origin).
-// Changed: the loaded page and a plain-http web site counted by host, so any port or scheme of
-// that host made results.
-// Every host and origin is read by WebAddress; an address it refuses is no page of the store's.
+// decodes to jc or je in any case. The engine's content rules and handleInAppUrl are both made from
+// that one description and compare addresses as the engine writes them, so every address is either
+// held and reported, or loaded and no result.
 //
-// After server redirects, a result counts only when the request that started the chain was made
-// from a page that counts (or was the view's own load) and every address that redirected it counts.
-// Who made a load is told by the main frame's own first request (its referrer); a load that sent no
-// request, as one sent at once to a result, by the navigations the engine decided for its address
-// since the load before, which may come from any frame: two different makers make it unknown, and
-// an unknown maker counts for nothing. The view's own load is only the GET of the address it asked
-// for, as the engine writes it, with no referrer and started by no link or form; once a page has
-// navigated to that address, no load of it is the view's own until the view asks again. Where
-// nothing tells (a first request never seen, an address a full list of navigations could not take),
-// the maker is unknown. Changed: makers were kept by address alone, written by every frame's
-// navigations, so a framed store page could lend its maker to a foreign page's post; a chain of two
-// or more redirects was not reported at all; the view's own address was read back from the engine,
-// which could still show an earlier load, so the view's own failed load went unreported; any request
-// of the own address without a referrer was the view's own, so a foreign page that withheld its
-// referrer could post there and end the flow; and a full list of navigations was emptied, which
-// could leave a later maker as an address's only one.
-// A failed main-frame load ends a flow with its error only by the same rule: the failure of a
-// navigation that a foreign page started leaves the flow open on the engine's error page. The end
-// of the engine's process that shows the page is the view's own failure.
-// The way out of a flow is never shown only on recognising a bad page: each page the main frame
-// shows is told (pageShown, then pageFinished once it has loaded, each for the load it belongs to)
-// with whether it provably belongs to the flow (showsPageThatCounts): its load counts by the rule of
-// result pages, and so does its own address. Any other page (one a foreign page led to, whatever
-// its origin; the engine's page about a failed load; one whose maker is unknown), and whatever the
-// view does not take (flowLeftOpen), leaves the flow's way out shown: the checkout's Cancel bar, the
-// sign-up page's way back. Changed: the way out was hidden for any page at a store address, so a
-// foreign page could send the view to a store page that leads nowhere and leave the user without
-// it, and the sign-up page had none.
-// A page whose address is too long to report is still reported, by its origin alone.
-// Changed: such a page was not reported at all, so a foreign page could hide the Cancel bar.
+// An address that counts (isResultMaker): the pages origin; unless the view takes results only from
+// it, also the origin of the page the owner loaded and a page of the store's web site (https on its
+// domain or a subdomain, or the web site's own origin). Addresses are read by WebAddress; one it
+// refuses counts for nothing.
+//
+// Who made a load: the referrer of the main frame's first request; for a load that sent none, the
+// navigations the engine decided for its address since the load before, from any frame, where two
+// different makers make it unknown. The view's own load is only the first main-frame load of the
+// address it asked for, a GET with no referrer that no link or form started; any later load of that
+// address is a page's, however it was made. Where nothing tells (a first request never seen, an
+// address that a full list of navigations could not take, a report too large for the channel), the
+// maker is unknown, and an unknown maker counts for nothing.
+//
+// A failed main-frame load ends the flow with its error only by the same rule; otherwise the engine
+// shows its error page and the flow stays open. The end of the engine's process that shows the page
+// is the view's own failure.
+//
+// The way out (the checkout's Cancel bar, the sign-up page's way back) hides only while the page
+// shown provably belongs to the flow (showsPageThatCounts): its load counts by the rule of result
+// pages, its own address counts, its server answered without an error (a status below 400), and it
+// is no page of the engine's own. Every other page, whatever the view does not take
+// (flowLeftOpen), and a load that shows no page within wayOutDelayMs, show the way out.
+//
+// The sign-up view hands over a token, so it also takes a page's result, and counts a page that a
+// page made, only while the page shown counts: a store page that a foreign page led to counts for
+// nothing, and neither does anything it leads to. The checkout counts a store page by its address
+// alone, as the payment provider returns to a store page that goes on to the result, and the store
+// itself tells what became of the order once a result arrives.
+//
+// A flow that ends (close) stops its page, whose later doings are never reported; the page's
+// window is on the screen exactly while the view shows (see WebView). A page whose address is too
+// long to report is reported by its origin.
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -72,7 +67,7 @@ public:
     };
 
     /** How long a flow goes without its way out while its load has shown no page (see
-        flowLeftOpen). */
+        Listener::noPageShownInTime). */
     static constexpr int wayOutDelayMs = 3000;
 
     /** Result keys of the in-app pages. */
@@ -93,9 +88,12 @@ public:
             it has. */
         virtual void pageShown (const juce::String& /*url*/) {}
         /** The view took neither a result page nor a failed load that it was sent to, as no page
-            that counts made it (or nothing tells who did), or the load showed no page within
-            wayOutDelayMs: the flow goes on, and what the view shows may be no page of the flow's. */
+            that counts made it (or nothing tells who did): the flow goes on, and what the view
+            shows may be no page of the flow's. */
         virtual void flowLeftOpen() {}
+        /** The load has shown no page within wayOutDelayMs, and the engine never gives up on a
+            page that does not answer: the flow needs its way out until a page that counts shows. */
+        virtual void noPageShownInTime() {}
     };
 
     BrowserView();
@@ -154,8 +152,9 @@ public:
     void leaveFailureToPage (const juce::String& errorText, const juce::String& madeFrom);
 
     /** Whether the page shown provably belongs to the flow: its load was made by the view or by a
-        page that counts, every address on its way counts, and so does its own; never the engine's
-        own page about a failed load. False until the page the view was sent to is shown. */
+        page that counts, every address on its way counts, and so does its own, and its server
+        answered without an error; never the engine's own page about a failed load. False until the
+        page the view was sent to is shown. */
     bool showsPageThatCounts() const { return shownPageCounts; }
 
     /** The embedded browser opens no window itself: an address on the in-app pages host goes to

@@ -200,6 +200,11 @@ void OrderView::flowLeftOpen()
     setForeignPage (true);
 }
 
+void OrderView::noPageShownInTime()
+{
+    setForeignPage (true);
+}
+
 bool OrderView::showsPageOfThePurchase (const juce::String& url) const
 {
     return browser != nullptr && browser->showsPageThatCounts() && ! isForeignPage (url);

@@ -32,6 +32,7 @@ public:
     void pageFinished (const juce::String& url) override;
     void pageShown (const juce::String& url) override;
     void flowLeftOpen() override;
+    void noPageShownInTime() override;
 
     void showOverlay();
     void hideOverlay();

@@ -97,6 +97,11 @@ void SignUpView::flowLeftOpen()
     showWayBack (true);
 }
 
+void SignUpView::noPageShownInTime()
+{
+    showWayBack (true);
+}
+
 void SignUpView::showWayBack (bool show)
 {
     if (show == backButton.isVisible())

@@ -44,6 +44,7 @@ public:
     void pageShown (const juce::String& url) override;
     void pageFinished (const juce::String& url) override;
     void flowLeftOpen() override;
+    void noPageShownInTime() override;
     void loginStarted() override;
     void loginFinished (juce::String message, juce::String code) override;
 

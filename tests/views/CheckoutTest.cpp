@@ -339,8 +339,8 @@ TEST_F (CheckoutCardPageTest, ACardPageThatNeverAnswersShowsTheCancelBar)
     server.on ("GET", "/card-late", gate.hold (FakeReply::text ("<html><body>Card details</body></html>", "text/html")));
     server.on ("POST", orderPath, FakeReply::json (orderJson ("cancelled")));
     startPurchase ("/card-late");
-    ASSERT_TRUE (waitUntil ([&] { return view->getCancelButton().isShowing(); }, webWaitMs)) << "no Cancel bar while the page does not answer";
-    EXPECT_TRUE (gate.arrived) << "the page was asked for";
+    ASSERT_TRUE (waitUntil ([&] { return gate.arrived && view->getCancelButton().isShowing(); }, webWaitMs))
+        << "no Cancel bar while the page does not answer";
     EXPECT_TRUE (endings.messages.isEmpty());
 
     click (view->getCancelButton());

@@ -576,8 +576,8 @@ TEST_F (SignUpPageTest, ARegistrationPageThatNeverAnswersHasAWayBackAboveTheLoad
     zentrova::test::ReplyGate gate;
     server.on ("GET", registerPath, gate.hold (FakeReply::text ("<html><body>late</body></html>", "text/html")));
     showRegistrationPage();
-    ASSERT_TRUE (waitUntil ([&] { return signUp().getBackButton().isShowing(); }, webWaitMs)) << "no way back while the page does not answer";
-    EXPECT_TRUE (gate.arrived) << "the page was asked for";
+    ASSERT_TRUE (waitUntil ([&] { return gate.arrived && signUp().getBackButton().isShowing(); }, webWaitMs))
+        << "no way back while the page does not answer";
     ASSERT_NE (signUp().getLoadingOverlay(), nullptr);
     EXPECT_GE (signUp().getLoadingOverlay()->getY(), signUp().getBackButton().getBottom()) << "the loading overlay covers the way back";
 

@@ -149,6 +149,7 @@ TEST_F (WebViewTeardownTest, ViewsDeletedJustAfterTheirWindowWasConfiguredNeverC
         auto view = std::make_unique<WebView> (dataFolder, juce::Colours::white);
         view->setBounds (embeddedBounds);
         view->addToDesktop (0);
+        view->setVisible (true);
         ASSERT_TRUE (waitUntil ([&] { return view->getNumChildComponents() > 0; }, webWaitMs)) << "view " << i;
 
         // The helper's window is resized with the view. The framework then asks the server where
