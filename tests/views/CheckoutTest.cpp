@@ -280,7 +280,7 @@ TEST_F (CheckoutCardPageTest, EveryEndOfThePurchaseTakesThePageOffTheScreen)
         const char* name;
         FakeReply cardPage;
         Ending ending;
-        const char* message;
+        const char* message;   // null: the engine's own words, which this test does not fix
     };
 
     // The completed order is last: from then on the store answers every refresh with it.
@@ -327,7 +327,9 @@ TEST_F (CheckoutCardPageTest, EveryEndOfThePurchaseTakesThePageOffTheScreen)
 
         ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << c.name;
         if (c.message != nullptr)
+        {
             EXPECT_EQ (endings.messages[(int) ended], c.message) << c.name;
+        }
         EXPECT_TRUE (waitUntil (pageOffTheScreen)) << c.name << ": the page stays on the screen";
         EXPECT_FALSE (view->isVisible()) << c.name;
     }
