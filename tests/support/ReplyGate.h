@@ -5,32 +5,41 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 
 namespace zentrova::test
 {
 /** Holds a fake server's reply back until the test opens the gate, so that an answer can be made
-    to arrive after the program moved on. Open it before the server ends. */
+    to arrive after the program moved on. The server's handlers share the gate's state, so a request
+    that arrives after the test let go of the gate finds it as the test left it. Open it before the
+    server ends, which otherwise waits out the longest hold. */
 class ReplyGate
 {
+    struct State
+    {
+        std::atomic<bool> arrived { false };
+        std::promise<void> release;
+        std::shared_future<void> opened = release.get_future().share();
+    };
+
+    const std::shared_ptr<State> state = std::make_shared<State>();
+
 public:
     static constexpr std::chrono::seconds longestHold { 10 };
 
     FakeServer::Handler hold (FakeReply reply)
     {
-        return [this, reply] (const RecordedRequest&)
+        return [shared = state, reply] (const RecordedRequest&)
         {
-            arrived = true;
-            opened.wait_for (longestHold);
+            shared->arrived = true;
+            shared->opened.wait_for (longestHold);
             return reply;
         };
     }
 
-    void open() { release.set_value(); }
+    /** Once. */
+    void open() { state->release.set_value(); }
 
-    std::atomic<bool> arrived { false };
-
-private:
-    std::promise<void> release;
-    std::shared_future<void> opened = release.get_future().share();
+    std::atomic<bool>& arrived = state->arrived;
 };
 }

@@ -38,7 +38,8 @@ const juce::Rectangle<int> embeddedBounds { 0, 0, 400, 300 };
 const juce::Rectangle<int> resizedBounds { 0, 0, 420, 320 };
 
 /** A deadlocked deletion never returns to the test: this ends the binary with a message instead of
-    leaving it hanging. */
+    leaving it hanging. It guards only the call that could deadlock, never a wait for the engine,
+    which a busy machine may make as slow as it likes. */
 class HangGuard
 {
 public:
@@ -123,7 +124,6 @@ protected:
 
 TEST_F (WebViewTeardownTest, ViewsDeletedRightAfterPageEventsEndTheirHelpers)
 {
-    HangGuard guard ("deleting web views right after page events");
     std::vector<int> helpers;
 
     for (int i = 0; i < viewsPerRun; ++i)
@@ -132,6 +132,7 @@ TEST_F (WebViewTeardownTest, ViewsDeletedRightAfterPageEventsEndTheirHelpers)
         ASSERT_TRUE (waitUntil ([&] { return hadAnEvent (*view); }, webWaitMs));
         helpers.push_back (helperOf (*view));
         ASSERT_GT (helpers.back(), 0);
+        const HangGuard guard ("deleting a web view right after page events");
         view.reset();
     }
 
@@ -168,8 +169,6 @@ TEST_F (WebViewTeardownTest, ViewsDeletedJustAfterTheirWindowWasConfiguredNeverC
 
 TEST_F (WebViewTeardownTest, DeletingNeverWaitsForAHelperThatHangs)
 {
-    HangGuard guard ("deleting web views whose helper hangs");
-
     std::vector<std::unique_ptr<BrowserView>> views;
     std::vector<int> helpers;
 
@@ -183,15 +182,16 @@ TEST_F (WebViewTeardownTest, DeletingNeverWaitsForAHelperThatHangs)
 
     // A stopped helper reads nothing and ends nothing: only the kill after the grace period ends it.
     ASSERT_EQ (::kill (helpers.front(), SIGSTOP), 0);
-    views.clear();
+    {
+        const HangGuard guard ("deleting web views whose helper hangs");
+        views.clear();
+    }
 
     EXPECT_TRUE (waitUntil ([&] { return allEnded (helpers); }, webWaitMs));
 }
 
 TEST_F (WebViewTeardownTest, AHelperThatDiesShowsAnErrorAndTheNextPageGetsANewOne)
 {
-    HangGuard guard ("a web view whose helper died");
-
     auto view = showLoading (juce::String (server.url()) + "/busy");
     ASSERT_TRUE (waitUntil ([&] { return hadAnEvent (*view); }, webWaitMs));
 
@@ -201,10 +201,17 @@ TEST_F (WebViewTeardownTest, AHelperThatDiesShowsAnErrorAndTheNextPageGetsANewOn
     ASSERT_TRUE (waitUntil ([&] { return view->getState() == BrowserView::error; }, webWaitMs));
     EXPECT_EQ (view->getError(), WebView::helperEndedText);
 
-    view->loadUrl (juce::URL (juce::String (server.url()) + "/busy"));
+    {
+        const HangGuard guard ("loading again in a web view whose helper died");
+        view->loadUrl (juce::URL (juce::String (server.url()) + "/busy"));
+    }
+
     ASSERT_TRUE (waitUntil ([&] { return view->getState() == BrowserView::loaded; }, webWaitMs));
     EXPECT_NE (helperOf (*view), helper);
-    view.reset();
+    {
+        const HangGuard guard ("deleting a web view whose helper died");
+        view.reset();
+    }
     EXPECT_TRUE (waitUntil ([&] { return hasEnded (helper); }, webWaitMs));
 }
 }
