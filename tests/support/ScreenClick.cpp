@@ -7,6 +7,8 @@
 #include <X11/keysym.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace zentrova::test::screenclick
 {
@@ -23,7 +25,55 @@ struct DisplayCloser
 
 using Connection = std::unique_ptr<Display, DisplayCloser>;
 
-/** Where the screen shows an area of the colour inside the area, and at how many pixels. */
+/** The largest region of neighbouring pixels that the mask holds, and its size. */
+juce::Rectangle<int> largestRegion (const std::vector<bool>& mask, int width, int height, int& pixels)
+{
+    std::vector<bool> seen (mask.size(), false);
+    juce::Rectangle<int> largest;
+    pixels = 0;
+
+    for (int start = 0; start < (int) mask.size(); ++start)
+    {
+        if (! mask[(size_t) start] || seen[(size_t) start])
+            continue;
+
+        std::vector<int> open { start };
+        seen[(size_t) start] = true;
+        juce::Rectangle<int> region;
+        int size = 0;
+
+        while (! open.empty())
+        {
+            const auto at = open.back();
+            open.pop_back();
+            const auto x = at % width, y = at / width;
+            region = region.getUnion ({ x, y, 1, 1 });
+            ++size;
+
+            for (const auto [nx, ny] : { std::pair (x - 1, y), std::pair (x + 1, y), std::pair (x, y - 1), std::pair (x, y + 1) })
+            {
+                const auto next = ny * width + nx;
+
+                if (nx >= 0 && nx < width && ny >= 0 && ny < height && mask[(size_t) next] && ! seen[(size_t) next])
+                {
+                    seen[(size_t) next] = true;
+                    open.push_back (next);
+                }
+            }
+        }
+
+        if (size > pixels)
+        {
+            pixels = size;
+            largest = region;
+        }
+    }
+
+    return largest;
+}
+
+/** Where the screen shows the largest area of the colour inside the area (screen coordinates),
+    and at how many pixels. */
 juce::Rectangle<int> findColour (Display* display, juce::Rectangle<int> area, juce::Colour colour, int& pixels)
 {
     const auto screen = DefaultScreen (display);
@@ -39,26 +89,23 @@ juce::Rectangle<int> findColour (Display* display, juce::Rectangle<int> area, ju
     if (image == nullptr)
         return {};
 
+    const auto width = area.getWidth(), height = area.getHeight();
     const auto wanted = (unsigned long) colour.getARGB() & rgbMask;
-    const auto isWanted = [&] (int x, int y) { return (XGetPixel (image, x, y) & rgbMask) == wanted; };
+    const auto isWanted = [&] (int x, int y)
+    {
+        return x >= 0 && y >= 0 && x < width && y < height && (XGetPixel (image, x, y) & rgbMask) == wanted;
+    };
     // Only the inside of an area of the colour counts: the edges of text drawn in other colours
     // have stray pixels of it, which would move the middle off the area.
-    const auto isInside = [&] (int x, int y)
-    {
-        return isWanted (x, y) && isWanted (x - 1, y) && isWanted (x + 1, y) && isWanted (x, y - 1) && isWanted (x, y + 1);
-    };
-    juce::Rectangle<int> found;
+    std::vector<bool> inside ((size_t) (width * height), false);
 
-    for (int y = 1; y < area.getHeight() - 1; ++y)
-        for (int x = 1; x < area.getWidth() - 1; ++x)
-            if (isInside (x, y))
-            {
-                found = found.getUnion ({ area.getX() + x, area.getY() + y, 1, 1 });
-                ++pixels;
-            }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            inside[(size_t) (y * width + x)] = isWanted (x, y) && isWanted (x - 1, y) && isWanted (x + 1, y)
+                                               && isWanted (x, y - 1) && isWanted (x, y + 1);
 
     XDestroyImage (image);
-    return found;
+    return largestRegion (inside, width, height, pixels) + area.getPosition();
 }
 
 void click (Display* display, juce::Point<int> target)
@@ -104,12 +151,14 @@ bool clickColour (juce::Rectangle<int> area, juce::Colour colour, int minimumPix
     if (display == nullptr)
         return false;
 
-    int pixels = 0;
-    const auto target = findColour (display.get(), area, colour, pixels).getCentre();
-    const auto clicked = pixels >= minimumPixels;
+    // The page may still be moving into place: it is clicked only once two looks agree.
+    int pixels = 0, pixelsAgain = 0;
+    const auto found = findColour (display.get(), area, colour, pixels);
+    const auto foundAgain = findColour (display.get(), area, colour, pixelsAgain);
+    const auto clicked = pixels >= minimumPixels && found == foundAgain && pixels == pixelsAgain;
 
     if (clicked)
-        click (display.get(), target);
+        click (display.get(), found.getCentre());
 
     return clicked;
 }

@@ -10,9 +10,9 @@ namespace zentrova::test
     returns once the server has taken the input. */
 namespace screenclick
 {
-/** Clicks the middle of what the screen shows in exactly this colour inside the area (screen
-    coordinates), counting only pixels whose four neighbours have the colour too; false, clicking
-    nothing, while it shows fewer than minimumPixels of it. */
+/** Clicks the middle of the largest area that the screen shows in exactly this colour inside the
+    area (screen coordinates), counting only pixels whose four neighbours have the colour too;
+    false, clicking nothing, while it shows fewer than minimumPixels of it or while it moves. */
 bool clickColour (juce::Rectangle<int> area, juce::Colour colour, int minimumPixels);
 
 /** A left click at a point of the screen, on whatever window shows there. */
