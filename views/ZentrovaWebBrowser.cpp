@@ -16,6 +16,12 @@ bool isAnswerWithoutError (int status)
 {
     return status >= firstStatus && status < firstErrorStatus;
 }
+
+/** Whether a page made the load, not the view's own load, whose maker is an empty address. */
+bool isMadeByPage (const juce::StringArray& madeFrom)
+{
+    return madeFrom[0].isNotEmpty();
+}
 }
 
 ZentrovaWebBrowser::ZentrovaWebBrowser (BrowserView& owner)
@@ -40,7 +46,7 @@ int ZentrovaWebBrowser::indexOfForeignPage (const juce::StringArray& madeFrom) c
 void ZentrovaWebBrowser::heldPageRequested (const juce::String& url, const juce::StringArray& madeFrom)
 {
     const auto foreign = indexOfForeignPage (madeFrom);
-    const bool madeByPage = madeFrom[0].isNotEmpty();
+    const bool madeByPage = isMadeByPage (madeFrom);
     view.handleHeldPage (url, foreign >= 0 ? madeFrom[foreign] : madeByPage ? madeFrom[0] : url, madeByPage);
 }
 
@@ -56,7 +62,7 @@ bool ZentrovaWebBrowser::countsForTheFlow (const juce::String& url, bool errorPa
 
 void ZentrovaWebBrowser::pageCommitted (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom)
 {
-    view.handlePageCommitted (url, countsForTheFlow (url, errorPage, status, madeFrom), madeFrom[0].isNotEmpty());
+    view.handlePageCommitted (url, countsForTheFlow (url, errorPage, status, madeFrom), isMadeByPage (madeFrom));
 }
 
 void ZentrovaWebBrowser::pageFinishedLoading (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom)
