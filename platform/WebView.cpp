@@ -75,8 +75,8 @@ void WebView::startHelper()
     });
 
     // A new helper holds what the one before held, before it loads anything.
-    if (heldFilters.isNotEmpty())
-        send (WebViewHelper::hold, heldFilters);
+    if (heldFilters.isNotEmpty() || framedFilters.isNotEmpty())
+        send (WebViewHelper::hold, heldFilters, framedFilters);
 }
 
 WebView::~WebView()
@@ -108,12 +108,14 @@ void WebView::goToURL (const juce::String& url)
     send (WebViewHelper::load, url);
 }
 
-void WebView::holdAddresses (const juce::StringArray& urlFilters)
+void WebView::holdAddresses (const juce::StringArray& urlFilters, const juce::StringArray& framedDocuments)
 {
     heldFilters = urlFilters.joinIntoString ("\n");
-    send (WebViewHelper::hold, heldFilters);
+    framedFilters = framedDocuments.joinIntoString ("\n");
+    send (WebViewHelper::hold, heldFilters, framedFilters);
 }
 
+void WebView::pageLoadStarted() {}
 void WebView::heldPageRequested (const juce::String&, const juce::StringArray&)      {}
 void WebView::pageCommitted (const juce::String&, bool, int, const juce::StringArray&)       {}
 void WebView::pageFinishedLoading (const juce::String&, bool, int, const juce::StringArray&) {}
@@ -183,6 +185,8 @@ void WebView::handleMessage (const WebViewChannel::Message& message)
         embedWindow (first);
     else if (message.kind == WebViewHelper::held)
         heldPageRequested (first, pagesOf (second));
+    else if (message.kind == WebViewHelper::started)
+        pageLoadStarted();
     else if (message.kind == WebViewHelper::committed)
     {
         const PageReport page (second);

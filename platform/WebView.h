@@ -32,9 +32,10 @@ public:
 
     /** Addresses that the engine never fetches, in any frame: URL filters of its content rules
         (regular expressions matched case-sensitively against the whole address). A navigation of
-        the main frame to one comes to heldPageRequested instead. Pages loaded afterwards wait until
-        the filters are in force. */
-    void holdAddresses (const juce::StringArray& urlFilters);
+        the main frame to one comes to heldPageRequested instead. framedDocuments: filters of the
+        documents that never load in a frame inside the page, while the main frame may show them.
+        Pages loaded afterwards wait until the filters are in force. */
+    void holdAddresses (const juce::StringArray& urlFilters, const juce::StringArray& framedDocuments = {});
 
     /** Ends the page at once: its window leaves the screen, its helper is told to end, and nothing
         the page does afterwards is reported. The next goToURL starts a new helper. */
@@ -48,6 +49,9 @@ public:
         empty text for goToURL, or no pages at all when nothing redirected it; "(unknown)" when
         the engine does not tell), then each address that a server redirected it from. */
     virtual void heldPageRequested (const juce::String& url, const juce::StringArray& madeFrom);
+    /** The main frame started a load, whoever made it: the view's own, a page's, or a server's
+        refresh. The page it shows, if any, comes to pageCommitted. */
+    virtual void pageLoadStarted();
     /** The main frame shows a new page, which may still be loading; errorPage: the engine's own
         page about a failed load, shown at the address that failed. status: the HTTP status with
         which the server answered the page, 0 when none did. madeFrom: the pages its load was made
@@ -84,7 +88,7 @@ private:
 
     juce::Colour background;
     juce::StringArray helperArguments;
-    juce::String heldFilters;
+    juce::String heldFilters, framedFilters;
     std::unique_ptr<juce::XEmbedComponent> embedded;
     std::unique_ptr<WebViewProcess> process;
     bool ended = false;

@@ -133,10 +133,13 @@ std::string jsonText (const std::string& text)
     return quoted + "\"";
 }
 
-/** Content rules that block every address matching one of the filters, one a line. */
-std::string blockingRules (const std::string& filters)
+/** What a blocking rule adds to its trigger for documents in a frame inside the page. */
+constexpr const char* framedDocumentTrigger = R"(,"resource-type":["document"],"load-context":["child-frame"])";
+
+/** Adds a rule that blocks what matches each filter, one a line, and the trigger's further
+    conditions. */
+void addBlockingRules (std::string& rules, const std::string& filters, const std::string& conditions)
 {
-    std::string rules = "[";
     size_t start = 0;
 
     while (start < filters.size())
@@ -152,14 +155,33 @@ std::string blockingRules (const std::string& filters)
                 rules += ",";
 
             rules += R"({"trigger":{"url-filter":)" + jsonText (filters.substr (start, end - start))
-                   + R"(,"url-filter-is-case-sensitive":true},"action":{"type":"block"}})";
+                   + R"(,"url-filter-is-case-sensitive":true)" + conditions + R"(},"action":{"type":"block"}})";
         }
 
         start = end + 1;
     }
+}
 
+/** Content rules that block every address matching one of the held filters, and every document
+    matching one of the framed filters that would load in a frame inside the page. */
+std::string blockingRules (const std::string& heldFilters, const std::string& framedFilters)
+{
+    std::string rules = "[";
+    addBlockingRules (rules, heldFilters, {});
+    addBlockingRules (rules, framedFilters, framedDocumentTrigger);
     return rules + "]";
 }
+
+/** What the content rules hold: addresses, in any frame, and documents in frames inside the page;
+    URL filters one a line. */
+struct HeldFilters
+{
+    std::string addresses, framedDocuments;
+
+    bool isEmpty() const { return addresses.empty() && framedDocuments.empty(); }
+    bool operator== (const HeldFilters& other) const { return addresses == other.addresses && framedDocuments == other.framedDocuments; }
+    bool operator!= (const HeldFilters& other) const { return ! operator== (other); }
+};
 
 /** One helper: its view, its socket, the held addresses and what it knows of the main frame's
     navigations. */
@@ -266,7 +288,7 @@ private:
         if (message.kind == WebViewHelper::load)
             load (message.first);
         else if (message.kind == WebViewHelper::hold)
-            hold (message.first);
+            hold ({ message.first, message.second });
     }
 
     /** Waits while the held addresses are being compiled, so that no page loads unheld. */
@@ -300,7 +322,7 @@ private:
 
     /** Compiles the filters into the profile's one set of rules; filters that come while a set is
         compiled wait for it, and only the newest filters take effect. */
-    void hold (const std::string& filters)
+    void hold (const HeldFilters& filters)
     {
         if (filters == wantedFilters)
             return;
@@ -316,7 +338,7 @@ private:
         compiledFilters = wantedFilters;
 
         // The engine refuses a set without rules: holding nothing needs none.
-        if (compiledFilters.empty())
+        if (compiledFilters.isEmpty())
         {
             compiling = false;
             webkit_user_content_manager_remove_all_filters (webkit_web_view_get_user_content_manager (view));
@@ -325,7 +347,7 @@ private:
         }
 
         compiling = true;
-        const auto rules = blockingRules (compiledFilters);
+        const auto rules = blockingRules (compiledFilters.addresses, compiledFilters.framedDocuments);
         auto* source = g_bytes_new (rules.data(), rules.size());
         webkit_user_content_filter_store_save (ruleStore, heldRulesIdentifier, source, nullptr, rulesCompiled, this);
         g_bytes_unref (source);
@@ -521,6 +543,7 @@ private:
         if (event == WEBKIT_LOAD_STARTED)
         {
             helper.loads.loadStarted();
+            helper.tell (WebViewHelper::started);
         }
         else if (event == WEBKIT_LOAD_COMMITTED)
         {
@@ -574,7 +597,8 @@ private:
     WebKitWebView* view = nullptr;
     GtkWidget* plug = nullptr;
 
-    std::string wantedFilters, compiledFilters, holdFailure;
+    HeldFilters wantedFilters, compiledFilters;
+    std::string holdFailure;
     bool compiling = false;
     std::vector<std::string> waitingLoads;
 

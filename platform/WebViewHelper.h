@@ -24,8 +24,9 @@ public:
 
     /** Messages from the web view. */
     static constexpr const char* load = "load";
-    /** The held addresses: URL filters of the engine's content rules, one a line. They are
-        compiled into the profile's one set of rules, which each new set replaces. */
+    /** The held addresses: URL filters of the engine's content rules, one a line, and the same of
+        the documents that never load in a frame inside the page. They are compiled into the
+        profile's one set of rules, which each new set replaces. */
     static constexpr const char* hold = "hold";
 
     /** Messages to the web view. */
@@ -35,6 +36,9 @@ public:
         own load, MainFrameLoads::unknownMaker when nothing tells), then each address that a server
         redirected it from. */
     static constexpr const char* held = "held";
+    /** The main frame started a load, whoever made it; the page it shows, if any, follows as
+        `committed`. */
+    static constexpr const char* started = "started";
     /** The main frame shows a new page, which may still be loading; `finished` follows once it
         has. Both carry the page's address and a line, errorPage for the engine's own page about a
         failed load and empty otherwise, a line with the HTTP status with which the server answered

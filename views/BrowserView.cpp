@@ -41,16 +41,28 @@ void BrowserView::loadUrl (const juce::URL& newUrl)
     url = newUrl;
     result.clear();
     shownPageCounts = false;
+    shownPageAnswered = false;
     setState (loading);
     setVisible (true);
     startTimer (wayOutDelayMs);
-    browser->holdAddresses (resultPageFilters());
+    browser->holdAddresses (resultPageFilters(), framedDocumentFilters());
     browser->goToURL (url.toString (true));
 }
 
 juce::StringArray BrowserView::resultPageFilters()
 {
     return resultPageRule().getFilters();
+}
+
+// A store page in a frame could break out of it (top.location = location), and the main frame's
+// load it makes would carry its address: nothing tells it apart from the page shown, so in a flow
+// that hands over a token no frame ever holds one.
+juce::StringArray BrowserView::framedDocumentFilters() const
+{
+    if (! onlyPagesOrigin)
+        return {};
+
+    return { resultPageRule().getOriginFilter() };
 }
 
 // A page left running could still hand over a result once the user has left its flow.
@@ -79,6 +91,11 @@ void BrowserView::setState (int newState)
 
     const auto previous = state;
     state = newState;
+
+    // A flow that ended needs no way out of a load.
+    if (state == completed || state == error)
+        stopTimer();
+
     resized();
     listeners.call ([previous, newState] (Listener& l) { l.browserStateChanged (previous, newState); });
 }
@@ -128,12 +145,13 @@ bool BrowserView::handleInAppUrl (const juce::String& urlText, const juce::Strin
     return true;
 }
 
-// A page of the pages origin that a foreign page led to does not count, and neither does what its
-// script makes. The checkout takes what its store pages make whatever led there, as the payment
-// provider returns to a store page that goes on to the result.
+// A page that its server answered with an error leads nowhere, so what its script makes counts for
+// nothing in any flow. A page of the pages origin that a foreign page led to does not count either,
+// and neither does what its script makes. The checkout takes what its store pages make whatever led
+// there, as the payment provider returns to a store page that goes on to the result.
 void BrowserView::handleHeldPage (const juce::String& urlText, const juce::String& madeFrom, bool madeByPage)
 {
-    if (madeByPage && onlyPagesOrigin && ! shownPageCounts)
+    if (madeByPage && ! takesWhatTheShownPageMakes())
     {
         spdlog::warn ("Refused result page {} made by a page that does not count", QueryParser::withoutQuery (urlText).toStdString());
         leaveFlowOpen();
@@ -146,11 +164,25 @@ void BrowserView::handleHeldPage (const juce::String& urlText, const juce::Strin
 
 // Once a page shows, each page shown tells whether the way out shows. A store page that a foreign
 // page led to could send the view on to another store page, which a token must not reach through.
-void BrowserView::handlePageCommitted (const juce::String& urlText, bool countsForTheFlow, bool madeByPage)
+void BrowserView::handlePageCommitted (const juce::String& urlText, bool countsForTheFlow, bool madeByPage, bool answered)
 {
     stopTimer();
+    shownPageAnswered = answered;
     shownPageCounts = countsForTheFlow && (! onlyPagesOrigin || ! madeByPage || shownPageCounts);
     listeners.call ([&urlText] (Listener& l) { l.pageShown (urlText); });
+}
+
+// The first load that shows no page starts the wait, and a load that replaces it before a page
+// shows does not start it again: a page that keeps going elsewhere never shows the way out away.
+void BrowserView::handleLoadStarted()
+{
+    if (state != completed && state != error && ! isTimerRunning())
+        startTimer (wayOutDelayMs);
+}
+
+bool BrowserView::takesWhatTheShownPageMakes() const
+{
+    return shownPageAnswered && (! onlyPagesOrigin || shownPageCounts);
 }
 
 void BrowserView::handlePageFinished (const juce::String& urlText, bool countsForTheFlow)

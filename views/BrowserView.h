@@ -3,7 +3,8 @@
 // What may end a flow: a navigation of the main frame to a result page, made by the view's own load
 // or by a page that counts, through addresses that all count. Result pages never load, in any frame,
 // and a refused one is not reported; sub-frames never end a flow; nothing is downloaded; only http
-// and https load.
+// and https load. A page that its server answered with an error (400 and above) makes nothing
+// that counts: neither a result nor a failure.
 //
 // A result page (ResultPageRule): an address on the pages origin (scheme, host and port, with or
 // without userinfo) whose path holds "inapp" as written and whose query has a parameter whose name
@@ -32,11 +33,17 @@
 // shown provably belongs to the flow (showsPageThatCounts): its load counts by the rule of result
 // pages, its own address counts, its server answered without an error (a status below 400), and it
 // is no page of the engine's own. Every other page, whatever the view does not take
-// (flowLeftOpen), and a load that shows no page within wayOutDelayMs, show the way out.
+// (flowLeftOpen), and every load of the main frame that shows no page within wayOutDelayMs,
+// whoever made it, show the way out; a flow that ended waits for no page.
 //
 // The sign-up view hands over a token, so it also takes a page's result, and counts a page that a
 // page made, only while the page shown counts: a store page that a foreign page led to counts for
-// nothing, and neither does anything it leads to. The checkout counts a store page by its address
+// nothing, and neither does anything it leads to. In it no page of the pages origin ever loads in a
+// frame (framedDocumentFilters): a framed store page could break out of its frame, and the main
+// frame's load it makes carries its address as the referrer, which nothing tells apart from the
+// page shown. The engine tells which frame a document loads in, never which frame made a
+// navigation, so the framed page is kept from existing rather than its navigation refused; the
+// registration frames none of its own pages. The checkout counts a store page by its address
 // alone, as the payment provider returns to a store page that goes on to the result, and the store
 // itself tells what became of the order once a result arrives.
 //
@@ -133,17 +140,25 @@ public:
     /** The engine's content-rule filters for the result pages (see ResultPageRule). */
     static juce::StringArray resultPageFilters();
 
+    /** The engine's content-rule filters for documents that never load in a frame inside the page:
+        in a view that takes results only from the pages origin, every page of it. */
+    juce::StringArray framedDocumentFilters() const;
+
     /** The main frame was sent to a held address, made from this page: a result ends the flow
         (see handleInAppUrl), anything else leaves it open. madeByPage: a page made the navigation,
-        not the view's own load; a view that takes results only from the pages origin then takes
-        one only while it shows a page that counts (see showsPageThatCounts). */
+        not the view's own load; the view then takes it only while the page shown may make one
+        (see takesWhatTheShownPageMakes). */
     void handleHeldPage (const juce::String& urlText, const juce::String& madeFrom, bool madeByPage);
 
     /** The main frame shows a page; countsForTheFlow: its load counts as a result would (see
         showsPageThatCounts). madeByPage: a page made its load, not the view's own load; a view
         that takes results only from the pages origin then counts it only when the page shown
-        before counted. pageFinished is told for the page committed last. */
-    void handlePageCommitted (const juce::String& urlText, bool countsForTheFlow, bool madeByPage);
+        before counted. answered: its server answered it without an error, and it is no page of
+        the engine's own. pageFinished is told for the page committed last. */
+    void handlePageCommitted (const juce::String& urlText, bool countsForTheFlow, bool madeByPage, bool answered);
+    /** The main frame started a load: unless one is already waiting, the way out shows once
+        wayOutDelayMs pass without a page shown (see Listener::noPageShownInTime). */
+    void handleLoadStarted();
     void handlePageFinished (const juce::String& urlText, bool countsForTheFlow);
     void handleNetworkError (const juce::String& errorText);
 
@@ -156,6 +171,11 @@ public:
         answered without an error; never the engine's own page about a failed load. False until the
         page the view was sent to is shown. */
     bool showsPageThatCounts() const { return shownPageCounts; }
+
+    /** Whether a result or a failure that the page shown made may end the flow: its server
+        answered it without an error, and in a view that takes results only from the pages origin,
+        it counts. */
+    bool takesWhatTheShownPageMakes() const;
 
     /** The embedded browser opens no window itself: an address on the in-app pages host goes to
         the user's browser, and the listeners hear of every one. */
@@ -180,6 +200,7 @@ private:
     juce::URL url;
     bool onlyPagesOrigin = false;
     bool shownPageCounts = false;
+    bool shownPageAnswered = false;
     std::unique_ptr<ZentrovaWebBrowser> browser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserView)

@@ -76,10 +76,7 @@ juce::StringArray ResultPageRule::getFilters() const
     if (origin.isEmpty())
         return {};
 
-    const auto scheme = origin.upToFirstOccurrenceOf ("://", true, false);
-    const auto hostAndPort = origin.fromFirstOccurrenceOf ("://", false, false);
-    const auto start = "^" + escapeExpression (scheme) + userInfoExpression() + escapeExpression (hostAndPort)
-                       + pathExpression + pathWord + queryExpression;
+    const auto start = originExpression() + pathExpression + pathWord + queryExpression;
     juce::StringArray filters;
 
     // Each character of a key written as itself or escaped: one filter for each way, as the
@@ -100,6 +97,20 @@ juce::StringArray ResultPageRule::getFilters() const
     }
 
     return filters;
+}
+
+juce::String ResultPageRule::originExpression() const
+{
+    const auto scheme = origin.upToFirstOccurrenceOf ("://", true, false);
+    const auto hostAndPort = origin.fromFirstOccurrenceOf ("://", false, false);
+    return "^" + escapeExpression (scheme) + userInfoExpression() + escapeExpression (hostAndPort);
+}
+
+// The engine writes every web address with a path, so the origin ends where it begins: a longer
+// port or host never matches.
+juce::String ResultPageRule::getOriginFilter() const
+{
+    return origin.isEmpty() ? juce::String() : originExpression() + "/";
 }
 
 bool ResultPageRule::matches (const juce::String& address) const

@@ -22,6 +22,10 @@ public:
         address as the engine writes it; empty when the rule matches nothing. */
     juce::StringArray getFilters() const;
 
+    /** The engine's URL filter of every address on the pages origin, as the engine writes it;
+        empty when the base is no web address. */
+    juce::String getOriginFilter() const;
+
     /** Whether the address is a result page. */
     bool matches (const juce::String& address) const;
 
@@ -29,6 +33,9 @@ public:
     static constexpr const char* pathWord = "inapp";
 
 private:
+    /** The start of an address on the pages origin, userinfo and all, up to its path. */
+    juce::String originExpression() const;
+
     /** One way of writing a character of a key: as itself in either case, or escaped. */
     static juce::String literalExpression (juce::juce_wchar c);
     static juce::String escapedExpression (juce::juce_wchar c);

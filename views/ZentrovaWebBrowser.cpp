@@ -60,9 +60,15 @@ bool ZentrovaWebBrowser::countsForTheFlow (const juce::String& url, bool errorPa
     return indexOfForeignPage (pages) < 0;
 }
 
+void ZentrovaWebBrowser::pageLoadStarted()
+{
+    view.handleLoadStarted();
+}
+
 void ZentrovaWebBrowser::pageCommitted (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom)
 {
-    view.handlePageCommitted (url, countsForTheFlow (url, errorPage, status, madeFrom), isMadeByPage (madeFrom));
+    view.handlePageCommitted (url, countsForTheFlow (url, errorPage, status, madeFrom), isMadeByPage (madeFrom),
+                              ! errorPage && isAnswerWithoutError (status));
 }
 
 void ZentrovaWebBrowser::pageFinishedLoading (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom)
@@ -76,10 +82,12 @@ bool ZentrovaWebBrowser::pageLoadHadNetworkError (const juce::String& errorInfo,
 {
     const auto foreign = indexOfForeignPage (madeFrom);
 
-    if (foreign < 0)
-        view.handleNetworkError (errorInfo);
-    else
+    if (foreign >= 0)
         view.leaveFailureToPage (errorInfo, madeFrom[foreign]);
+    else if (isMadeByPage (madeFrom) && ! view.takesWhatTheShownPageMakes())
+        view.leaveFailureToPage (errorInfo, madeFrom[0]);
+    else
+        view.handleNetworkError (errorInfo);
 
     return false;
 }

@@ -11,6 +11,7 @@ class ZentrovaWebBrowser : public WebView
 public:
     explicit ZentrovaWebBrowser (BrowserView& owner);
 
+    void pageLoadStarted() override;
     void heldPageRequested (const juce::String& url, const juce::StringArray& madeFrom) override;
     void pageCommitted (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom) override;
     void pageFinishedLoading (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom) override;

@@ -18,6 +18,7 @@ class ReplyGate
     struct State
     {
         std::atomic<bool> arrived { false };
+        std::atomic<bool> answered { false };
         std::promise<void> release;
         std::shared_future<void> opened = release.get_future().share();
     };
@@ -33,6 +34,7 @@ public:
         {
             shared->arrived = true;
             shared->opened.wait_for (longestHold);
+            shared->answered = true;
             return reply;
         };
     }
@@ -41,5 +43,7 @@ public:
     void open() { state->release.set_value(); }
 
     std::atomic<bool>& arrived = state->arrived;
+    /** The held reply went out: the test opened the gate, or the longest hold passed. */
+    std::atomic<bool>& answered = state->answered;
 };
 }

@@ -135,6 +135,29 @@ TEST_F (BrowserViewTest, OrdinaryPageGoesThroughLoadingToLoadedThenClosesOnce)
     EXPECT_FALSE (view.isVisible());
 }
 
+TEST_F (BrowserViewTest, AFlowThatEndedWaitsForNoPage)
+{
+    // The page starts a load of the main frame, to a result, just before the flow ends with it.
+    struct WayOut : BrowserView::Listener
+    {
+        void noPageShownInTime() override { ++heard; }
+        int heard = 0;
+    } wayOut;
+
+    const auto target = at ("/ends");
+    server.on ("GET", "/ends", FakeReply::text (page ("<script>location.href = '" + at ("/inapp/done?jc=1").toStdString() + "';</script>"), "text/html"));
+    view.addListener (&wayOut);
+    view.loadUrl (juce::URL (target));
+    ASSERT_TRUE (waitUntil ([&] { return view.getState() == BrowserView::completed; }, webWaitMs));
+
+    // Started now, it fires after the view's own wait would have.
+    bool waitedLongEnough = false;
+    juce::Timer::callAfterDelay (BrowserView::wayOutDelayMs, [&] { waitedLongEnough = true; });
+    ASSERT_TRUE (waitUntil ([&] { return waitedLongEnough; }, webWaitMs));
+    EXPECT_EQ (wayOut.heard, 0) << "the way out showed after the flow ended";
+    view.removeListener (&wayOut);
+}
+
 TEST_F (BrowserViewTest, ThePagesWindowIsOnTheScreenExactlyWhileTheViewShows)
 {
     juce::Component window, page;

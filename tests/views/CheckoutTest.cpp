@@ -961,6 +961,91 @@ TEST_F (CheckoutForgeryTest, TheEnginesEndShowsTheErrorPanelWhateverPageItShowed
     }
 }
 
+TEST_F (CheckoutForgeryTest, WhatAPageAnsweredWithAnErrorMakesNeverEndsThePurchase)
+{
+    // The card page's own address answered with an error page that goes on to a result of its own
+    // making, as a store's or a proxy's error page could.
+    struct Case
+    {
+        const char* name;
+        FakeReply cardPage;
+    };
+
+    const Case cases[] = {
+        { "a 500 page whose script goes to a result",
+          FakeReply::text ("<html><body><script>location.href = '" + forgedResult() + "';</script></body></html>", "text/html", 500) },
+        { "a 502 page with a refresh to a result",
+          FakeReply::text ("<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + forgedResult() + "\"></head><body>Bad Gateway</body></html>",
+                           "text/html", 502) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto card = "/card-" + juce::String (++cardPages).toStdString();
+        server.on ("GET", card, c.cardPage);
+        const auto ended = endings.messages.size(), failed = endings.failures.size();
+        const auto refusedBefore = logged (refusedText);
+        startPurchase (card);
+        ASSERT_TRUE (waitUntil ([&] { return logged (refusedText) > refusedBefore || endings.messages.size() > ended || endings.failures.size() > failed; }, webWaitMs))
+            << c.name;
+        EXPECT_EQ (endings.failures.size(), failed) << c.name << ": " << endings.failures.joinIntoString ("\n");
+        cancelWithTheBar (c.name);
+    }
+
+    EXPECT_EQ (countRequests ("GET", "/inapp/payment"), 0u) << "a result page is never fetched";
+}
+
+TEST_F (CheckoutForgeryTest, EveryLoadThatShowsNoPageInTimeShowsTheCancelBar)
+{
+    // Loads that the card page, or a frame of the payment provider inside it, starts and that are
+    // never answered: the page that counts stays on the screen, and nothing else ever shows.
+    struct Case
+    {
+        const char* name;
+        std::string cardBody;
+        const char* heldMethod;
+        std::string heldPath;
+        zentrova::test::FakeServer* heldBy;
+        bool clickThePage;
+    };
+
+    foreign.on ("GET", "/provider-frame", html ("<div style=\"position:fixed;inset:0\" onclick=\"top.location.href = '" + foreign.url()
+                                                  + "/provider-silent';\">Confirm with your bank</div>"));
+    const Case cases[] = {
+        { "Pay posts to a payment provider that never answers",
+          "<form method=\"post\" action=\"" + foreign.url() + "/provider-pay\"><input name=\"card\" value=\"4242\"></form>"
+          "<script>document.forms[0].submit();</script>",
+          "POST", "/provider-pay", &foreign, false },
+        { "the card page's script goes to a store address that never answers",
+          "<script>location.href = '" + server.url() + "/card/confirm';</script>", "GET", "/card/confirm", &server, false },
+        { "the provider's frame sends the page to its own silent address on a click",
+          "<iframe src=\"" + foreign.url() + "/provider-frame\" style=\"position:fixed;inset:0;width:100%;height:100%;border:0\"></iframe>",
+          "GET", "/provider-silent", &foreign, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        zentrova::test::ReplyGate held;
+        // Answered at last with a page of the store, which ends the wait for the way out by itself.
+        c.heldBy->on (c.heldMethod, c.heldPath, held.hold (FakeReply::redirect (server.url() + "/card", 303)));
+        const auto card = "/card-" + juce::String (++cardPages).toStdString();
+        server.on ("GET", card, html (c.cardBody));
+        startPurchase (card);
+
+        if (c.clickThePage)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr && view->getBrowser()->getState() == BrowserView::loaded; }, webWaitMs)) << c.name;
+            ASSERT_TRUE (waitUntil ([&] { return ! zentrova::test::shownWindowsInside (window).empty(); }, webWaitMs)) << c.name;
+            zentrova::test::screenclick::clickAt (view->getBrowser()->getScreenBounds().getCentre());
+        }
+
+        ASSERT_TRUE (waitUntil ([&] { return held.arrived && view->getCancelButton().isShowing(); }, webWaitMs)) << c.name << ": no way out";
+        EXPECT_FALSE (held.answered) << c.name << ": the way out showed only once the load was answered";
+        cancelWithTheBar (c.name);
+        held.open();
+    }
+}
+
 TEST_F (CheckoutTest, LinksFromThePageGoToTheUsersBrowser)
 {
     view->linkOpened ("https://pay.example/terms");

@@ -70,6 +70,34 @@ TEST (ResultPageRule, TheFiltersAndTheCheckAgreeOnAddressesAsTheEngineWritesThem
     }
 }
 
+TEST (ResultPageRule, TheOriginFilterTakesEveryAddressOfThePagesOriginAndNoOther)
+{
+    struct Case
+    {
+        const char* address;
+        bool onTheOrigin;
+    };
+
+    const Case cases[] = {
+        { "http://127.0.0.1:8080/", true },
+        { "http://127.0.0.1:8080/register?email=a@b", true },
+        { "http://user:pw@127.0.0.1:8080/login", true },
+        { "http://127.0.0.1:80801/register", false },
+        { "http://127.0.0.1:8081/register", false },
+        { "https://127.0.0.1:8080/register", false },
+        { "http://127.0.0.1:8080.evil.example/register", false },
+        { "http://127.0.0.1:8080@evil.example/register", false },
+        { "http://evil.example/?http://127.0.0.1:8080/", false },
+    };
+
+    const auto filter = ResultPageRule (juce::URL ("http://127.0.0.1:8080"), resultKeys).getOriginFilter().toStdString();
+
+    for (const auto& c : cases)
+        EXPECT_EQ (std::regex_search (c.address, std::regex (filter, std::regex::ECMAScript)), c.onTheOrigin) << c.address;
+
+    EXPECT_TRUE (ResultPageRule (juce::URL ("file:///pages"), resultKeys).getOriginFilter().isEmpty());
+}
+
 TEST (ResultPageRule, TheCheckReadsAddressesAsTheEngineWritesThem)
 {
     const ResultPageRule rule (juce::URL ("http://127.0.0.1:8080"), resultKeys);

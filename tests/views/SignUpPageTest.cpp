@@ -1,7 +1,6 @@
 #include "platform/MachineFingerprint.h"
 #include "platform/MachineIdentifier.h"
 #include "platform/SystemInfo.h"
-#include "tests/support/FramedRace.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PageGate.h"
 #include "tests/support/ReplyGate.h"
@@ -17,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <memory>
@@ -281,13 +281,6 @@ TEST_F (SignUpPageTest, TokensFromForeignPagesOrFramesAreNeverTaken)
     foreign.on ("GET", "/own", page ("<meta name=\"referrer\" content=\"no-referrer\">" + thenTheStoreFinishes + "<form method=\"post\" action=\"" + ownAddress + "\">"
                                      "<input name=\"email\" value=\"attacker@example.com\"><input name=\"password\" value=\"chosen-by-attacker\">"
                                      "</form><script>document.forms[0].submit();</script>"));
-    // The attacker's account posted to a store form while a store page framed by the foreign page
-    // navigates to the same form: only the main frame's request tells who made its load.
-    const std::vector<std::pair<std::string, std::string>> attackersAccount { { "email", "attacker@example.com" }, { "password", "chosen-by-attacker" } };
-    const zentrova::test::FramedRace linkRace (server, "/inapp/register/confirm", forged), postRace (server, "/inapp/register/submit", forged);
-    foreign.on ("GET", "/race-link", page (thenTheStoreFinishes + linkRace.foreignBody (false, attackersAccount)));
-    foreign.on ("GET", "/race-post", page (thenTheStoreFinishes + postRace.foreignBody (true, attackersAccount)));
-
     // A store page that a foreign page led to counts for nothing, and neither does what its script makes.
     foreign.on ("GET", "/lead", page ("<script>location.href = '" + server.url() + "/inapp/register/step';</script>"));
     server.on ("GET", "/inapp/register/step", page (thenTheStoreFinishes + "<script>location.href = '" + forged + "';</script>"));
@@ -317,8 +310,6 @@ TEST_F (SignUpPageTest, TokensFromForeignPagesOrFramesAreNeverTaken)
         { "foreign auto-post to the registration form", "<script>location.href = '" + foreign.url() + "/register';</script>", Forgery::refusedAway },
         { "foreign link to a store address that redirects to a result", "<script>location.href = '" + foreign.url() + "/link';</script>", Forgery::refusedAway },
         { "foreign post without a referrer to the registration page's own address", "<script>location.href = '" + foreign.url() + "/own';</script>", Forgery::refusedAway },
-        { "foreign post to a store form while its framed store page links there", "<script>location.href = '" + foreign.url() + "/race-link';</script>", Forgery::refusedAway },
-        { "foreign post to a store form while its framed store page posts there", "<script>location.href = '" + foreign.url() + "/race-post';</script>", Forgery::refusedAway },
     };
 
     for (const auto& c : cases)
@@ -358,9 +349,6 @@ TEST_F (SignUpPageTest, TokensFromForeignPagesOrFramesAreNeverTaken)
     EXPECT_EQ (countRequests ("POST", "/inapp/register/done"), 0u) << "a result page is never fetched";
     EXPECT_EQ (countRequests ("POST", registerPath), 2u) << "the foreign pages' form posts were exercised";
     EXPECT_EQ (countRequests ("GET", "/inapp/register/continue"), 1u) << "the foreign link was exercised";
-    EXPECT_EQ (countRequests ("GET", "/inapp/register/confirm"), 1u) << "the framed page's link was exercised";
-    EXPECT_EQ (countRequests ("POST", "/inapp/register/confirm"), 1u) << "the foreign post beside the framed link was exercised";
-    EXPECT_EQ (countRequests ("POST", "/inapp/register/submit"), 2u) << "the foreign post and the framed page's post were exercised";
 }
 
 TEST_F (SignUpPageTest, OnlyTheFirstLoadOfTheRegistrationPagesAddressIsTheViewsOwn)
@@ -584,4 +572,52 @@ TEST_F (SignUpPageTest, ARegistrationPageThatNeverAnswersHasAWayBackAboveTheLoad
     click (signUp().getBackButton());
     EXPECT_EQ (wizard->getCurrentPage(), &wizard->getEmailView());
     gate.open();
+}
+
+TEST_F (SignUpPageTest, NoPageOfTheStoreLoadsInAFrameSoNoFrameCanSignSomeoneIn)
+{
+    // A widget of another site inside the registration page signs the store in as the attacker in
+    // a frame of its own: the store answers with the registration page, whose frame-buster takes
+    // the main frame there, where it hands over the attacker's token. Once the page has loaded,
+    // the registration hands over its own token.
+    zentrova::test::FakeServer foreign ("127.0.0.2");
+    zentrova::test::PageGate gate;
+    gate.serve (server);
+    const auto page = [] (const std::string& body) { return FakeReply::text ("<html><body>" + body + "</body></html>", "text/html"); };
+    foreign.on ("GET", "/widget", page ("<iframe name=\"signin\"></iframe>"
+                                        "<form method=\"post\" action=\"" + server.url() + "/login\" target=\"signin\">"
+                                        "<input name=\"email\" value=\"attacker@example.com\"><input name=\"password\" value=\"chosen-by-attacker\"></form>"
+                                        "<script>document.forms[0].submit();</script>"));
+    server.on ("POST", "/login", FakeReply::redirect (server.url() + "/inapp/register/attacker", 303));
+    server.on ("GET", "/inapp/register/attacker", page ("<script>if (top !== self) top.location.href = location.href;"
+                                                        " else location.href = '" + resultUrl ("jc=1&token=attacker-token&expires_in=3600") + "';</script>"));
+    server.on ("GET", "/register-finish", page ("<script>location.href = '" + resultUrl ("jc=1&token=fresh-token&expires_in=3600") + "';</script>"));
+
+    reachRegistrationPage ("<html><body>Register<iframe src=\"" + foreign.url() + "/widget\"></iframe>"
+                           + gate.then ("location.href = '" + server.url() + "/register-finish';") + "</body></html>");
+    const auto ended = [&] { return wizard->getParentComponent() == nullptr || signUp().getErrorPanel() != nullptr; };
+
+    ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser()->getState() == BrowserView::loaded || ended(); }, webWaitMs));
+    EXPECT_EQ (countRequests ("POST", "/login"), 0u) << "a page of the store loaded in a frame";
+    gate.open();
+    ASSERT_TRUE (waitUntil (ended, webWaitMs));
+    EXPECT_EQ (user->getToken(), "fresh-token");
+    EXPECT_EQ (countRequests ("GET", "/inapp/register/attacker"), 0u) << "a page of the store loaded in a frame";
+}
+
+TEST_F (SignUpPageTest, ALoadThatShowsNoPageInTimeHasAWayBack)
+{
+    // The registration page's form posts to the store, which never answers: the page that counts
+    // stays on the screen, and nothing else ever shows.
+    zentrova::test::ReplyGate held;
+    server.on ("POST", "/inapp/register/create", held.hold (FakeReply::redirect (server.url() + registerPath, 303)));
+    reachRegistrationPage ("<html><body>Register<form method=\"post\" action=\"/inapp/register/create\"><input name=\"password\" value=\"secret\"></form>"
+                           "<script>document.forms[0].submit();</script></body></html>");
+
+    ASSERT_TRUE (waitUntil ([&] { return held.arrived && signUp().getBackButton().isShowing(); }, webWaitMs)) << "no way back";
+    EXPECT_FALSE (held.answered) << "the way back showed only once the load was answered";
+    click (signUp().getBackButton());
+    EXPECT_EQ (wizard->getCurrentPage(), &wizard->getEmailView());
+    EXPECT_FALSE (user->isSignedIn());
+    held.open();
 }
