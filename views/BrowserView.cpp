@@ -176,7 +176,7 @@ void BrowserView::handlePageCommitted (const juce::String& urlText, bool countsF
 // shows does not start it again: a page that keeps going elsewhere never shows the way out away.
 void BrowserView::handleLoadStarted()
 {
-    if (state != completed && state != error && ! isTimerRunning())
+    if (! isTimerRunning())
         startTimer (wayOutDelayMs);
 }
 
