@@ -46,8 +46,9 @@ public:
             { "a prompt loop in a foreign frame", true, "prompt ('Card number', '4242')", "null" },
             { "a print loop in a foreign frame", true, "print()", "undefined" },
             { "a foreign page's file chooser", false, "choose ('file')", "cancel" },
-            // No event tells that a colour chooser was dismissed: the colour stays as it was.
-            { "a foreign page's colour chooser", false, "choose ('color'); report (caseIndex, document.getElementById ('color').value)", "#000000" },
+            // No event tells that a colour chooser was dismissed: the colour stays as it was. The
+            // engine answers the confirm after it opened the chooser, so the report follows it.
+            { "a foreign page's colour chooser", false, "choose ('color'); confirm ('Chosen?'); report (caseIndex, document.getElementById ('color').value)", "#000000" },
             { "a foreign page that asks to stay when it is left", false, "location.href = '" + std::string (leftPath) + "?case=' + caseIndex", "left" },
         };
     }
