@@ -1,5 +1,7 @@
 #include "platform/WebViewHelper.h"
 
+#include "platform/EngineDialogs.h"
+#include "platform/HangUpWatch.h"
 #include "platform/MainFrameLoads.h"
 #include "platform/WebViewChannel.h"
 #include "platform/WebViewReport.h"
@@ -214,6 +216,7 @@ public:
             return EXIT_FAILURE;
 
         g_unix_fd_add (channel.getFd(), static_cast<GIOCondition> (G_IO_IN | G_IO_HUP | G_IO_ERR), socketReady, this);
+        HangUpWatch::endProcessOnHangUp (channel.getFd(), EXIT_SUCCESS);
         gtk_main();
         return EXIT_SUCCESS;
     }
@@ -252,6 +255,7 @@ private:
         g_signal_connect (view, "load-failed", G_CALLBACK (loadFailed), this);
         g_signal_connect (view, "resource-load-started", G_CALLBACK (resourceLoadStarted), this);
         g_signal_connect (view, "web-process-terminated", G_CALLBACK (webProcessTerminated), this);
+        EngineDialogs::answerWithoutShowing (view);
     }
 
     /** A message too large to frame is dropped, which no report is (see WebViewReport); only a

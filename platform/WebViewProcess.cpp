@@ -11,13 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 
 namespace
 {
 /** A helper that has not ended this long after its socket closed is killed. */
-constexpr std::chrono::milliseconds endGrace { 5000 };
+constexpr std::chrono::milliseconds defaultEndGrace { 5000 };
+std::atomic<std::chrono::milliseconds::rep> endGraceMs { defaultEndGrace.count() };
 constexpr std::chrono::milliseconds reapInterval { 20 };
 
 /** This very program, also when its file was replaced since it started. */
@@ -27,9 +29,9 @@ constexpr const char* ownExecutable = "/proc/self/exe";
     waits for it; the process is ours until reaped, so the kill can reach no other. */
 void reapInBackground (pid_t processId)
 {
-    std::thread ([processId]
+    std::thread ([processId, grace = WebViewProcess::getEndGrace()]
     {
-        const auto deadline = std::chrono::steady_clock::now() + endGrace;
+        const auto deadline = std::chrono::steady_clock::now() + grace;
 
         while (std::chrono::steady_clock::now() < deadline)
         {
@@ -123,6 +125,16 @@ bool WebViewProcess::start (const juce::StringArray& helperArguments)
     channel = std::make_unique<WebViewChannel> (started.socket);
     processId = started.processId;
     return true;
+}
+
+void WebViewProcess::setEndGrace (std::chrono::milliseconds grace)
+{
+    endGraceMs = grace.count();
+}
+
+std::chrono::milliseconds WebViewProcess::getEndGrace()
+{
+    return std::chrono::milliseconds (endGraceMs.load());
 }
 
 bool WebViewProcess::send (const WebViewChannel::Message& message)

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <sys/types.h>
@@ -36,6 +37,12 @@ public:
     bool send (const WebViewChannel::Message& message);
 
     pid_t getProcessId() const { return processId; }
+
+    /** How long a helper whose socket closed has to end on its own before it is killed; applies to
+        helpers told to end from then on. A test lengthens it to tell a helper that ended by itself
+        from one that was killed. */
+    static void setEndGrace (std::chrono::milliseconds grace);
+    static std::chrono::milliseconds getEndGrace();
 
 private:
     struct Delivery;

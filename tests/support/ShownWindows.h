@@ -14,4 +14,9 @@ std::vector<juce::Rectangle<int>> shownWindowsInside (unsigned long window);
 
 /** The shown windows inside the top-level window of the component. */
 std::vector<juce::Rectangle<int>> shownWindowsInside (const juce::Component& component);
+
+/** The top-level windows that the X server shows, other than the top-level window of the
+    component: every child of the root window that is viewable, draws and lies on the screen at
+    least in part, in screen coordinates, whichever process made it. */
+std::vector<juce::Rectangle<int>> shownTopLevelWindowsBesides (const juce::Component& component);
 }

@@ -11,6 +11,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WebEngineProcesses.h"
 #include "tests/views/AccountTestSupport.h"
+#include "tests/views/EngineDialogPages.h"
 #include "platform/WebViewChannel.h"
 #include "platform/WebViewHelper.h"
 #include "views/OrderView.h"
@@ -1060,4 +1061,49 @@ TEST_F (CheckoutTest, ACryptoOrderAwaitingPaymentEndsWithoutAMessage)
     EXPECT_EQ (endings.messages[0], "");
     EXPECT_FALSE (view->isVisible());
     EXPECT_EQ (view->getBrowser(), nullptr) << "the pending order's overlay opened no web view";
+}
+
+TEST_F (CheckoutForgeryTest, EngineDialogsShowNothingAndTheWayOutTakesARealClick)
+{
+    using zentrova::test::EngineDialogPages;
+    EngineDialogPages pages (foreign);
+    const auto cases = EngineDialogPages::cases();
+    const auto cancelled = server.url() + "/inapp/payment?je=user_cancelled";
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& c = cases[i];
+        const auto path = "/card-dialog-" + std::to_string (i);
+        server.on ("GET", path, FakeReply::text (pages.flowPage (i, cancelled), "text/html"));
+        const auto ended = endings.messages.size();
+        startPurchase (path);
+        ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr; }, webWaitMs)) << c.name;
+        const auto pageArea = [&] { return view->getBrowser()->getScreenBounds(); };
+
+        // A foreign page is clicked once it lies in its place below the way out.
+        if (! c.framed)
+        {
+            ASSERT_TRUE (pages.waitWatching (window, [&] { return view->getCancelButton().isShowing(); })) << c.name;
+            ASSERT_TRUE (pages.waitWatching (window, [&] { return zentrova::test::screenclick::clickColour (pageArea(), juce::Colour (EngineDialogPages::clickTargetColour),
+                                                                                                           EngineDialogPages::minimumPixels); })) << c.name;
+        }
+
+        ASSERT_TRUE (pages.waitWatching (window, [&] { return pages.answerOf (i).has_value() || pages.sawEngineWindow(); })) << c.name;
+
+        // The card page's own Cancel ends the purchase; a foreign page shows the Cancel bar.
+        if (c.framed)
+        {
+            ASSERT_TRUE (pages.waitWatching (window, [&] { return zentrova::test::screenclick::clickColour (pageArea(), juce::Colour (EngineDialogPages::cancelLinkColour),
+                                                                                                           EngineDialogPages::minimumPixels); })) << c.name;
+        }
+        else
+        {
+            zentrova::test::screenclick::clickAt (view->getCancelButton().getScreenBounds().getCentre());
+        }
+
+        ASSERT_TRUE (pages.waitWatching (window, [&] { return endings.messages.size() > ended; })) << c.name;
+        EXPECT_EQ (endings.messages[(int) ended], OrderView::cancelledText) << c.name;
+        EXPECT_EQ (pages.answerOf (i).value_or ("(none)"), c.answer) << c.name;
+        EXPECT_FALSE (pages.sawEngineWindow()) << c.name << ": " << pages.engineWindowsSeen();
+    }
 }

@@ -10,6 +10,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WebEngineProcesses.h"
 #include "tests/views/AccountTestSupport.h"
+#include "tests/views/EngineDialogPages.h"
 #include "platform/WebViewHelper.h"
 #include "service/Endpoints.h"
 #include "views/WelcomeView.h"
@@ -620,4 +621,44 @@ TEST_F (SignUpPageTest, ALoadThatShowsNoPageInTimeHasAWayBack)
     EXPECT_EQ (wizard->getCurrentPage(), &wizard->getEmailView());
     EXPECT_FALSE (user->isSignedIn());
     held.open();
+}
+
+TEST_F (SignUpPageTest, EngineDialogsShowNothingAndTheWayOutTakesARealClick)
+{
+    using zentrova::test::EngineDialogPages;
+    zentrova::test::FakeServer foreign ("127.0.0.2");
+    EngineDialogPages pages (foreign);
+    const auto cases = EngineDialogPages::cases();
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& c = cases[i];
+        reachRegistrationPage (pages.flowPage (i, resultUrl ("je=user_cancelled")));
+        const auto pageArea = [&] { return signUp().getBrowser()->getScreenBounds(); };
+
+        // A foreign page is clicked once it lies in its place below the way out.
+        if (! c.framed)
+        {
+            ASSERT_TRUE (pages.waitWatching (window, [&] { return signUp().getBackButton().isShowing(); })) << c.name;
+            ASSERT_TRUE (pages.waitWatching (window, [&] { return zentrova::test::screenclick::clickColour (pageArea(), juce::Colour (EngineDialogPages::clickTargetColour),
+                                                                                                           EngineDialogPages::minimumPixels); })) << c.name;
+        }
+
+        ASSERT_TRUE (pages.waitWatching (window, [&] { return pages.answerOf (i).has_value() || pages.sawEngineWindow(); })) << c.name;
+
+        // The registration page's own Cancel leads back; a foreign page shows the way back.
+        if (c.framed)
+        {
+            ASSERT_TRUE (pages.waitWatching (window, [&] { return zentrova::test::screenclick::clickColour (pageArea(), juce::Colour (EngineDialogPages::cancelLinkColour),
+                                                                                                           EngineDialogPages::minimumPixels); })) << c.name;
+        }
+        else
+        {
+            zentrova::test::screenclick::clickAt (signUp().getBackButton().getScreenBounds().getCentre());
+        }
+
+        ASSERT_TRUE (pages.waitWatching (window, [&] { return wizard->getCurrentPage() == &wizard->getEmailView(); })) << c.name;
+        EXPECT_EQ (pages.answerOf (i).value_or ("(none)"), c.answer) << c.name;
+        EXPECT_FALSE (pages.sawEngineWindow()) << c.name << ": " << pages.engineWindowsSeen();
+    }
 }

@@ -6,9 +6,13 @@
 #include "views/BrowserView.h"
 #include "platform/RetiredEmbedding.h"
 #include "platform/WebView.h"
+#include "platform/WebViewProcess.h"
 #include "platform/XEventQueueWatch.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +21,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -75,6 +80,24 @@ private:
     std::condition_variable finished;
     bool done = false;
     std::thread watcher;
+};
+
+/** Lengthens the time that a helper told to end has before it is killed, for the life of this
+    object: a helper that ends meanwhile ended by itself. */
+class ScopedEndGrace
+{
+public:
+    explicit ScopedEndGrace (std::chrono::milliseconds grace) : previous (WebViewProcess::getEndGrace())
+    {
+        WebViewProcess::setEndGrace (grace);
+    }
+
+    ~ScopedEndGrace() { WebViewProcess::setEndGrace (previous); }
+
+private:
+    std::chrono::milliseconds previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedEndGrace)
 };
 
 class WebViewTeardownTest : public ::testing::Test
@@ -188,6 +211,36 @@ TEST_F (WebViewTeardownTest, DeletingNeverWaitsForAHelperThatHangs)
     }
 
     EXPECT_TRUE (waitUntil ([&] { return allEnded (helpers); }, webWaitMs));
+}
+
+TEST_F (WebViewTeardownTest, AHelperWhoseSocketClosesEndsAtOnceWhileItsMainThreadIsHeld)
+{
+    // No helper is killed during this test: one that ends, ends by itself.
+    const ScopedEndGrace noKill (std::chrono::hours (1));
+    auto view = showLoading (juce::String (server.url()) + "/busy");
+    ASSERT_TRUE (waitUntil ([&] { return hadAnEvent (*view); }, webWaitMs));
+    const auto helper = helperOf (*view);
+    ASSERT_GT (helper, 0);
+
+    // The helper's main thread stops, as one blocked or inside a loop of the engine's own would
+    // hold it; its other threads go on. The stop is taken here, so that the reaper never takes it
+    // for the helper's end.
+    ASSERT_EQ (::ptrace (PTRACE_SEIZE, helper, nullptr, nullptr), 0) << std::strerror (errno);
+    ASSERT_EQ (::ptrace (PTRACE_INTERRUPT, helper, nullptr, nullptr), 0) << std::strerror (errno);
+    int status = 0;
+    ASSERT_EQ (::waitpid (helper, &status, __WALL), helper);
+    ASSERT_TRUE (WIFSTOPPED (status));
+
+    {
+        const HangGuard guard ("deleting a web view whose helper's main thread is held");
+        view.reset();
+    }
+
+    const auto ended = waitUntil ([&] { return hasEnded (helper); }, webWaitMs);
+    EXPECT_TRUE (ended) << "the helper outlived its socket";
+
+    if (! ended)
+        ::kill (helper, SIGKILL);
 }
 
 TEST_F (WebViewTeardownTest, AHelperThatDiesShowsAnErrorAndTheNextPageGetsANewOne)

@@ -1,0 +1,13 @@
+#pragma once
+
+/** Ends this process the moment the peer of a socket closes its end, whatever the process's other
+    threads are doing: its main thread may be blocked, or inside a loop of the web engine's own that
+    nothing asked to quit. A thread of its own waits for the hang-up and nothing else, so it never
+    reads what the socket carries. */
+class HangUpWatch
+{
+public:
+    /** Starts the watch; the socket must stay open for the life of the process. The process then
+        ends with the status, without running static destructors or exit handlers. */
+    static void endProcessOnHangUp (int socketFd, int status);
+};
