@@ -1028,9 +1028,9 @@ TEST_F (CheckoutCardPageTest, EveryEndOfThePurchaseEndsItsPage)
         server.on ("GET", card, FakeReply::text (c.cardPage, "text/html"));
         const auto ended = endings.messages.size();
         startPurchase (card);
-        ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr; }, webWaitMs)) << c.name;
+        // The purchase's own helper: a browser left from an earlier purchase has none.
+        ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr && zentrova::test::helperOf (*view->getBrowser()) > 0; }, webWaitMs)) << c.name;
         const auto helper = zentrova::test::helperOf (*view->getBrowser());
-        ASSERT_GT (helper, 0) << c.name;
         const auto pageEnded = [helper] { return zentrova::test::processHasEnded (helper); };
 
         if (c.cancelBar)
