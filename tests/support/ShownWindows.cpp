@@ -48,4 +48,14 @@ std::vector<juce::Rectangle<int>> shownWindowsInside (const juce::Component& com
     auto* peer = component.getPeer();
     return shownWindowsInside (peer != nullptr ? (unsigned long) peer->getNativeHandle() : 0ul);
 }
+
+juce::String boundsText (const std::vector<juce::Rectangle<int>>& windows)
+{
+    juce::StringArray texts;
+
+    for (const auto& bounds : windows)
+        texts.add (bounds.toString());
+
+    return texts.joinIntoString ("; ");
+}
 }

@@ -14,4 +14,7 @@ std::vector<juce::Rectangle<int>> shownWindowsInside (unsigned long window);
 
 /** The shown windows inside the top-level window of the component. */
 std::vector<juce::Rectangle<int>> shownWindowsInside (const juce::Component& component);
+
+/** The windows' bounds, for a test's failure message. */
+juce::String boundsText (const std::vector<juce::Rectangle<int>>& windows);
 }

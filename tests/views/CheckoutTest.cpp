@@ -992,7 +992,9 @@ TEST_F (CheckoutCardPageTest, ACardPageHeldByTheServerShowsNoEmptyWindowOverTheC
     // the window would have been put on the screen.
     ASSERT_TRUE (waitUntil ([&] { return gate.arrived && view->getCancelButton().isShowing(); }, webWaitMs));
     zentrova::test::pumpMessages();
-    EXPECT_TRUE (zentrova::test::shownWindowsInside (window).empty()) << "an empty window covers the card";
+    const auto covering = zentrova::test::shownWindowsInside (window);
+    EXPECT_TRUE (covering.empty()) << "an empty window covers the card: " << zentrova::test::boundsText (covering) << " over the card at "
+                                   << view->getBrowser()->getBounds().toString();
 
     gate.open();
     EXPECT_TRUE (waitUntil ([&] { return zentrova::test::screenMostlyShows (view->getBrowser()->getScreenBounds(), pageColour); }, webWaitMs))

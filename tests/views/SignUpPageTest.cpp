@@ -616,9 +616,10 @@ TEST_F (SignUpPageTest, ALoadingPageShowsTheLoadingCaptionAndNoEmptyWindowUntilT
     // The helper sends its window before it asks for the page: by the time the caption shows, the
     // window would have been put on the screen.
     ASSERT_TRUE (waitUntil ([&] { return gate.arrived && caption.isShowing(); }, webWaitMs));
-    EXPECT_TRUE (waitUntil ([&] { return zentrova::test::countScreenPixels (caption.getScreenBounds(), caption.findColour (juce::Label::textColourId)) > 0; }))
-        << "the screen does not show the caption";
-    EXPECT_TRUE (zentrova::test::shownWindowsInside (window).empty()) << "a window covers the loading caption";
+    const auto captionPixels = [&] { return zentrova::test::countScreenPixels (caption.getScreenBounds(), caption.findColour (juce::Label::textColourId)); };
+    EXPECT_TRUE (waitUntil ([&] { return captionPixels() > 0; })) << "the screen does not show the caption";
+    const auto covering = zentrova::test::shownWindowsInside (window);
+    EXPECT_TRUE (covering.empty()) << "a window covers the loading caption: " << zentrova::test::boundsText (covering);
 
     gate.open();
     EXPECT_TRUE (waitUntil ([&] { return screenShowsPage (*signUp().getBrowser(), firstPageColour); }, webWaitMs)) << "the page never showed";
