@@ -69,6 +69,7 @@ WebView::WebView (const juce::File& dataFolder, juce::Colour backgroundColour)
 void WebView::startHelper()
 {
     ended = false;
+    helperShowedPage = false;
     process = std::make_unique<WebViewProcess> (helperArguments, [this] (const WebViewChannel::Message& message)
     {
         handleMessage (message);
@@ -90,6 +91,7 @@ WebView::~WebView()
 void WebView::stop()
 {
     ended = true;
+    helperShowedPage = false;
     RetiredEmbedding::retire (std::move (embedded));
     process.reset();
 }
@@ -148,23 +150,31 @@ void WebView::componentVisibilityChanged()
 // The framework maps the page's window whenever its component gets a window to live in, and unmaps
 // it only when that window goes: a hidden view, or a view inside a hidden page, would leave the
 // page over whatever the program shows instead, taking its clicks. Out of the view, the embedding's
-// window leaves the program's window; back in, it returns.
+// window leaves the program's window; back in, it returns. Before its first page the helper's
+// window is an empty area that would cover what the owner shows while the page loads.
 void WebView::showPageWindowWhileShowing()
 {
     if (embedded == nullptr)
         return;
 
     const bool inView = embedded->getParentComponent() == this;
+    const bool onScreen = isShowing() && helperShowedPage;
 
-    if (isShowing() && ! inView)
+    if (onScreen && ! inView)
     {
         addAndMakeVisible (*embedded);
         resized();
     }
-    else if (! isShowing() && inView)
+    else if (! onScreen && inView)
     {
         removeChildComponent (embedded.get());
     }
+}
+
+void WebView::pageShownByHelper()
+{
+    helperShowedPage = true;
+    showPageWindowWhileShowing();
 }
 
 void WebView::send (const char* kind, const juce::String& first, const juce::String& second)
@@ -189,6 +199,7 @@ void WebView::handleMessage (const WebViewChannel::Message& message)
         pageLoadStarted();
     else if (message.kind == WebViewHelper::committed)
     {
+        pageShownByHelper();
         const PageReport page (second);
         pageCommitted (first, page.errorPage, page.status, page.madeFrom);
     }

@@ -16,9 +16,11 @@ class WebViewProcess;
     download anything. The view can be deleted at any moment: events still on their way are dropped
     and the helper ends on its own.
 
-    The page's window is on the screen exactly while the view is showing: hidden, or with a parent
-    hidden or taken out of its window, the view takes the page's window off the screen, and brings it
-    back once it shows again. */
+    The page's window is on the screen exactly while the view is showing and its helper has shown a
+    page (the engine's own page about a failed load counts): until then the view shows what lies
+    behind it, never an empty window over it. Hidden, or with a parent hidden or taken out of its
+    window, the view takes the page's window off the screen, and brings it back once it shows again.
+    A new helper, and a stopped view, have shown no page yet. */
 class WebView : public juce::Component,
                 private juce::ComponentMovementWatcher
 {
@@ -80,6 +82,7 @@ private:
     using juce::ComponentMovementWatcher::componentVisibilityChanged;
 
     void showPageWindowWhileShowing();
+    void pageShownByHelper();
     void startHelper();
     void handleMessage (const WebViewChannel::Message& message);
     void embedWindow (const juce::String& windowId);
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<juce::XEmbedComponent> embedded;
     std::unique_ptr<WebViewProcess> process;
     bool ended = false;
+    bool helperShowedPage = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebView)
 };

@@ -74,4 +74,14 @@ std::vector<juce::Rectangle<int>> shownTopLevelWindowsBesides (const juce::Compo
     shown.erase (std::remove_if (shown.begin(), shown.end(), [&] (const auto& bounds) { return ! bounds.intersects (screenArea); }), shown.end());
     return shown;
 }
+
+juce::String boundsText (const std::vector<juce::Rectangle<int>>& windows)
+{
+    juce::StringArray texts;
+
+    for (const auto& bounds : windows)
+        texts.add (bounds.toString());
+
+    return texts.joinIntoString ("; ");
+}
 }

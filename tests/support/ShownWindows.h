@@ -19,4 +19,7 @@ std::vector<juce::Rectangle<int>> shownWindowsInside (const juce::Component& com
     component: every child of the root window that is viewable, draws and lies on the screen at
     least in part, in screen coordinates, whichever process made it. */
 std::vector<juce::Rectangle<int>> shownTopLevelWindowsBesides (const juce::Component& component);
+
+/** The windows' bounds, for a test's failure message. */
+juce::String boundsText (const std::vector<juce::Rectangle<int>>& windows);
 }

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cerrno>
 #include <dirent.h>
 #include <signal.h>
 
@@ -23,6 +24,14 @@ inline int helperOf (const BrowserView& view)
             return webView->getHelperProcessId();
 
     return -1;
+}
+
+/** Whether the process is gone and reaped: a helper is ours until reaped, so its id stays taken
+    until then. A helper told to end goes at once, or is killed after its grace period: one that
+    stays past that was never told. */
+inline bool processHasEnded (int processId)
+{
+    return ::kill (processId, 0) != 0 && errno == ESRCH;
 }
 
 /** A file of /proc, which tells no size, so the framework's readers find it empty. */

@@ -6,7 +6,9 @@
 #include "tests/support/FakeSystemBrowser.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/PageGate.h"
+#include "tests/support/ReplyGate.h"
 #include "tests/support/ScopedVariable.h"
+#include "tests/support/ScreenColours.h"
 #include "tests/support/ShownWindows.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/UiTestSupport.h"
@@ -659,4 +661,38 @@ TEST_F (BrowserViewTest, TheProfileKeepsOneSetOfContentRules)
     }
     EXPECT_EQ (ruleSetFiles(), first);
 }
+}
+
+TEST_F (BrowserViewTest, APageLoadedWhileTheViewIsHiddenShowsOnlyOnceTheViewShows)
+{
+    // A colour that nothing of the program draws: where the screen shows it, the page shows.
+    const juce::Colour pageColour (0xff1e90ff);
+    zentrova::test::ReplyGate gate;
+    server.on ("GET", "/coloured", gate.hold (FakeReply::text ("<html><body style=\"margin: 0; background: #" + pageColour.toDisplayString (false).toStdString()
+                                                               + "\">coloured page</body></html>", "text/html")));
+    juce::Component window, page;
+    BrowserView shown;
+    window.setBounds (0, 0, 600, 400);
+    window.addChildComponent (page);
+    page.setBounds (window.getLocalBounds());
+    page.addAndMakeVisible (shown);
+    shown.setBounds (page.getLocalBounds());
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    // The helper's window, then the page, arrive while the page that holds the view is hidden. The
+    // helper sends its window before it asks for the page.
+    EventLog heard;
+    shown.addListener (&heard);
+    shown.loadUrl (juce::URL (at ("/coloured")));
+    ASSERT_TRUE (waitUntil ([&] { return gate.arrived.load(); }, webWaitMs));
+    zentrova::test::pumpMessages();
+    EXPECT_TRUE (zentrova::test::shownWindowsInside (window).empty()) << "the helper's window shows in a hidden view";
+    gate.open();
+    ASSERT_TRUE (waitUntil ([&] { return heard.contains ("finished " + at ("/coloured")); }, webWaitMs));
+    shown.removeListener (&heard);
+    EXPECT_TRUE (zentrova::test::shownWindowsInside (window).empty()) << "the page shows in a hidden view";
+
+    page.setVisible (true);
+    EXPECT_TRUE (waitUntil ([&] { return zentrova::test::screenMostlyShows (shown.getScreenBounds(), pageColour); })) << "the page never showed";
 }

@@ -7,6 +7,7 @@
 #include "tests/support/PageGate.h"
 #include "tests/support/ReplyGate.h"
 #include "tests/support/ScreenClick.h"
+#include "tests/support/ScreenColours.h"
 #include "tests/support/ShownWindows.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WebEngineProcesses.h"
@@ -1105,5 +1106,80 @@ TEST_F (CheckoutForgeryTest, EngineDialogsShowNothingAndTheWayOutTakesARealClick
         EXPECT_EQ (endings.messages[(int) ended], OrderView::cancelledText) << c.name;
         EXPECT_EQ (pages.answerOf (i).value_or ("(none)"), c.answer) << c.name;
         EXPECT_FALSE (pages.sawEngineWindow()) << c.name << ": " << pages.engineWindowsSeen();
+    }
+}
+
+TEST_F (CheckoutCardPageTest, ACardPageHeldByTheServerShowsNoEmptyWindowOverTheCardUntilItArrives)
+{
+    // A colour that nothing of the program draws: where the screen shows it, the page shows.
+    const juce::Colour pageColour (0xff1e90ff);
+    zentrova::test::ReplyGate gate;
+    server.on ("GET", "/card-held", gate.hold (FakeReply::text ("<html><body style=\"margin: 0; background: #" + pageColour.toDisplayString (false).toStdString()
+                                                                + "\">Card details</body></html>", "text/html")));
+    server.on ("POST", orderPath, FakeReply::json (orderJson ("cancelled")));
+    startPurchase ("/card-held");
+
+    // The helper sends its window before it asks for the page: by the time the Cancel bar shows,
+    // the window would have been put on the screen.
+    ASSERT_TRUE (waitUntil ([&] { return gate.arrived && view->getCancelButton().isShowing(); }, webWaitMs));
+    zentrova::test::pumpMessages();
+    const auto covering = zentrova::test::shownWindowsInside (window);
+    EXPECT_TRUE (covering.empty()) << "an empty window covers the card: " << zentrova::test::boundsText (covering) << " over the card at "
+                                   << view->getBrowser()->getBounds().toString();
+
+    gate.open();
+    EXPECT_TRUE (waitUntil ([&] { return zentrova::test::screenMostlyShows (view->getBrowser()->getScreenBounds(), pageColour); }, webWaitMs))
+        << "the page never showed";
+    EXPECT_FALSE (zentrova::test::shownWindowsInside (window).empty());
+
+    const auto ended = endings.messages.size();
+    view->cancelOrder();
+    ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs));
+}
+
+TEST_F (CheckoutCardPageTest, EveryEndOfThePurchaseEndsItsPage)
+{
+    zentrova::test::FakeServer foreign ("127.0.0.2");
+    foreign.on ("GET", "/provider", FakeReply::text ("<html><body>Provider</body></html>", "text/html"));
+    server.on ("POST", orderPath, FakeReply::json (orderJson ("cancelled")));
+
+    struct Case
+    {
+        const char* name;
+        std::string cardPage;
+        bool cancelBar;   // false: the page's failure behind the error panel
+    };
+
+    const Case cases[] = {
+        { "the page's failure", resultPage ("je=card_declined"), false },
+        { "the Cancel bar", "<html><body><script>location.href = '" + foreign.url() + "/provider';</script></body></html>", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto card = "/card-ends-page-" + std::to_string (&c - cases);
+        server.on ("GET", card, FakeReply::text (c.cardPage, "text/html"));
+        const auto ended = endings.messages.size();
+        startPurchase (card);
+        // The purchase's own helper: a browser left from an earlier purchase has none.
+        ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr && zentrova::test::helperOf (*view->getBrowser()) > 0; }, webWaitMs)) << c.name;
+        const auto helper = zentrova::test::helperOf (*view->getBrowser());
+        const auto pageEnded = [helper] { return zentrova::test::processHasEnded (helper); };
+
+        if (c.cancelBar)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return view->getCancelButton().isShowing(); }, webWaitMs)) << c.name;
+            zentrova::test::screenclick::clickAt (view->getCancelButton().getScreenBounds().getCentre());
+            ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << c.name;
+            EXPECT_TRUE (waitUntil (pageEnded, webWaitMs)) << c.name << ": the page still runs";
+        }
+        else
+        {
+            ASSERT_TRUE (waitUntil ([&] { return view->getErrorPanel() != nullptr; }, webWaitMs)) << c.name;
+            EXPECT_TRUE (waitUntil (pageEnded, webWaitMs)) << c.name << ": the page still runs behind the error panel";
+            EXPECT_TRUE (view->getErrorPanel()->isShowing()) << c.name;
+            click (view->getErrorPanel()->getCloseButton());
+            ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << c.name;
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include "tests/support/ReplyGate.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/ScreenClick.h"
+#include "tests/support/ScreenColours.h"
 #include "tests/support/ShownWindows.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WebEngineProcesses.h"
@@ -661,4 +662,78 @@ TEST_F (SignUpPageTest, EngineDialogsShowNothingAndTheWayOutTakesARealClick)
         EXPECT_EQ (pages.answerOf (i).value_or ("(none)"), c.answer) << c.name;
         EXPECT_FALSE (pages.sawEngineWindow()) << c.name << ": " << pages.engineWindowsSeen();
     }
+}
+
+namespace
+{
+/** Colours that nothing of the program draws: where the screen shows them, the page shows. */
+const juce::Colour firstPageColour (0xff1e90ff), secondPageColour (0xffff8c00);
+
+FakeReply colouredPage (juce::Colour colour)
+{
+    return FakeReply::text ("<html><body style=\"margin: 0; background: #" + colour.toDisplayString (false).toStdString()
+                            + "\">Register</body></html>", "text/html");
+}
+
+bool screenShowsPage (const juce::Component& browser, juce::Colour colour)
+{
+    return zentrova::test::screenMostlyShows (browser.getScreenBounds(), colour);
+}
+}
+
+TEST_F (SignUpPageTest, ALoadingPageShowsTheLoadingCaptionAndNoEmptyWindowUntilThePageArrives)
+{
+    zentrova::test::ReplyGate gate;
+    server.on ("GET", registerPath, gate.hold (colouredPage (firstPageColour)));
+    showRegistrationPage();
+
+    auto* overlay = signUp().getLoadingOverlay();
+    ASSERT_NE (overlay, nullptr);
+    const auto& caption = overlay->getCaption();
+    // The helper sends its window before it asks for the page: by the time the caption shows, the
+    // window would have been put on the screen.
+    ASSERT_TRUE (waitUntil ([&] { return gate.arrived && caption.isShowing(); }, webWaitMs));
+    const auto captionPixels = [&] { return zentrova::test::countScreenPixels (caption.getScreenBounds(), caption.findColour (juce::Label::textColourId)); };
+    EXPECT_TRUE (waitUntil ([&] { return captionPixels() > 0; })) << "the screen does not show the caption";
+    const auto covering = zentrova::test::shownWindowsInside (window);
+    EXPECT_TRUE (covering.empty()) << "a window covers the loading caption: " << zentrova::test::boundsText (covering);
+
+    gate.open();
+    EXPECT_TRUE (waitUntil ([&] { return screenShowsPage (*signUp().getBrowser(), firstPageColour); }, webWaitMs)) << "the page never showed";
+    EXPECT_FALSE (zentrova::test::shownWindowsInside (window).empty());
+}
+
+TEST_F (SignUpPageTest, ARegistrationEndedBehindItsErrorPanelEndsItsPage)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        { "an error result", resultUrl ("je=Email%20already%20taken") },
+        { "a completed result that signs nobody in", resultUrl ("jc=1&expires_in=3600") },
+    };
+
+    for (const auto& [name, result] : cases)
+    {
+        reachRegistrationPage (redirectPage (result));
+        const auto helper = zentrova::test::helperOf (*signUp().getBrowser());
+        ASSERT_GT (helper, 0) << name;
+        ASSERT_TRUE (waitUntil ([&] { return signUp().getErrorPanel() != nullptr; }, webWaitMs)) << name;
+        EXPECT_TRUE (waitUntil ([&] { return zentrova::test::processHasEnded (helper); }, webWaitMs)) << name << ": the page still runs";
+        EXPECT_TRUE (signUp().getErrorPanel()->isShowing()) << name;
+        wizard.reset();
+    }
+}
+
+TEST_F (SignUpPageTest, TheRegistrationPageOpenedAgainShowsItsOwnPage)
+{
+    const auto visits = std::make_shared<std::atomic<int>> (0);
+    server.on ("GET", registerPath, [visits] (const auto&) { return colouredPage (++*visits == 1 ? firstPageColour : secondPageColour); });
+    showRegistrationPage();
+    ASSERT_TRUE (waitUntil ([&] { return screenShowsPage (*signUp().getBrowser(), firstPageColour); }, webWaitMs)) << "the first visit shows no page";
+
+    signUp().back();
+    ASSERT_EQ (wizard->getCurrentPage(), &wizard->getEmailView());
+    wizard->getEmailView().getEmailField().setText ("new@example.com");
+    click (wizard->getEmailView().getNextButton());
+    ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &signUp(); }));
+    ASSERT_TRUE (waitUntil ([&] { return *visits == 2 && signUp().getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
+    EXPECT_TRUE (waitUntil ([&] { return screenShowsPage (*signUp().getBrowser(), secondPageColour); })) << "the second visit does not show its page";
 }

@@ -1,5 +1,6 @@
 #include "tests/support/FakeServer.h"
 #include "tests/support/LoopbackPort.h"
+#include "tests/support/ShownWindows.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WebEngineProcesses.h"
 #include "tests/ui/UiTestSupport.h"
@@ -109,6 +110,7 @@ protected:
     {
         // Reloads itself as soon as it has loaded, so its helper is always in the middle of sending.
         server.on ("GET", "/busy", FakeReply::text ("<html><body><script>location.reload();</script></body></html>", "text/html"));
+        server.on ("GET", "/quiet", FakeReply::text ("<html><body>quiet</body></html>", "text/html"));
     }
 
     static std::unique_ptr<BrowserView> showLoading (const juce::String& address)
@@ -174,6 +176,8 @@ TEST_F (WebViewTeardownTest, ViewsDeletedJustAfterTheirWindowWasConfiguredNeverC
         view->setBounds (embeddedBounds);
         view->addToDesktop (0);
         view->setVisible (true);
+        // The helper's window joins the view once it shows a page.
+        view->goToURL (juce::String (server.url()) + "/quiet");
         ASSERT_TRUE (waitUntil ([&] { return view->getNumChildComponents() > 0; }, webWaitMs)) << "view " << i;
 
         // The helper's window is resized with the view. The framework then asks the server where
@@ -266,5 +270,27 @@ TEST_F (WebViewTeardownTest, AHelperThatDiesShowsAnErrorAndTheNextPageGetsANewOn
         view.reset();
     }
     EXPECT_TRUE (waitUntil ([&] { return hasEnded (helper); }, webWaitMs));
+}
+
+TEST_F (WebViewTeardownTest, AStoppedViewTakesThePagesWindowOutAtOnce)
+{
+    juce::Component window;
+    window.setBounds (embeddedBounds);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    WebView view (zentrova::test::makeTempFolder ("stopped-web-view"), juce::Colours::white);
+    window.addAndMakeVisible (view);
+    view.setBounds (embeddedBounds);
+    view.goToURL (juce::String (server.url()) + "/quiet");
+    ASSERT_TRUE (waitUntil ([&] { return view.getNumChildComponents() > 0; }, webWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return ! zentrova::test::shownWindowsInside (window).empty(); })) << "the page never showed";
+
+    // Still retiring, the embedding lives until the message loop runs again.
+    auto* embedding = view.getChildComponent (0);
+    view.stop();
+    EXPECT_EQ (embedding->getParentComponent(), nullptr) << "the stopped page's embedding stays in the view";
+    EXPECT_FALSE (embedding->isShowing());
+    EXPECT_TRUE (waitUntil ([&] { return zentrova::test::shownWindowsInside (window).empty(); })) << "the stopped page stays on the screen";
+    EXPECT_TRUE (waitUntil ([] { return RetiredEmbedding::countRetiring() == 0; }));
 }
 }
