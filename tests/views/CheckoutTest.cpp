@@ -1011,8 +1011,10 @@ TEST_F (CheckoutForgeryTest, EveryLoadThatShowsNoPageInTimeShowsTheCancelBar)
         bool clickThePage;
     };
 
-    foreign.on ("GET", "/provider-frame", html ("<div style=\"position:fixed;inset:0\" onclick=\"top.location.href = '" + foreign.url()
-                                                  + "/provider-silent';\">Confirm with your bank</div>"));
+    // A colour that nothing of the program draws: where the screen shows it, the frame shows.
+    const juce::Colour frameColour (0xff2e8b57);
+    foreign.on ("GET", "/provider-frame", html ("<div style=\"position:fixed;inset:0;background:#" + frameColour.toDisplayString (false).toStdString()
+                                                  + "\" onclick=\"top.location.href = '" + foreign.url() + "/provider-silent';\">Confirm with your bank</div>"));
     const Case cases[] = {
         { "Pay posts to a payment provider that never answers",
           "<form method=\"post\" action=\"" + foreign.url() + "/provider-pay\"><input name=\"card\" value=\"4242\"></form>"
@@ -1037,7 +1039,8 @@ TEST_F (CheckoutForgeryTest, EveryLoadThatShowsNoPageInTimeShowsTheCancelBar)
         if (c.clickThePage)
         {
             ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr && view->getBrowser()->getState() == BrowserView::loaded; }, webWaitMs)) << c.name;
-            ASSERT_TRUE (waitUntil ([&] { return ! zentrova::test::shownWindowsInside (window).empty(); }, webWaitMs)) << c.name;
+            ASSERT_TRUE (waitUntil ([&] { return zentrova::test::screenMostlyShows (view->getBrowser()->getScreenBounds(), frameColour); }, webWaitMs))
+                << c.name << ": the provider's frame never showed";
             zentrova::test::screenclick::clickAt (view->getBrowser()->getScreenBounds().getCentre());
         }
 
