@@ -991,6 +991,7 @@ TEST_F (CheckoutForgeryTest, WhatAPageAnsweredWithAnErrorMakesNeverEndsThePurcha
         ASSERT_TRUE (waitUntil ([&] { return logged (refusedText) > refusedBefore || endings.messages.size() > ended || endings.failures.size() > failed; }, webWaitMs))
             << c.name;
         EXPECT_EQ (endings.failures.size(), failed) << c.name << ": " << endings.failures.joinIntoString ("\n");
+        EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << c.name << ": a window of the engine's own shows";
         cancelWithTheBar (c.name);
     }
 
@@ -1046,6 +1047,7 @@ TEST_F (CheckoutForgeryTest, EveryLoadThatShowsNoPageInTimeShowsTheCancelBar)
 
         ASSERT_TRUE (waitUntil ([&] { return held.arrived && view->getCancelButton().isShowing(); }, webWaitMs)) << c.name << ": no way out";
         EXPECT_FALSE (held.answered) << c.name << ": the way out showed only once the load was answered";
+        EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << c.name << ": a window of the engine's own shows";
         cancelWithTheBar (c.name);
         held.open();
     }

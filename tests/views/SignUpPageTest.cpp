@@ -601,6 +601,7 @@ TEST_F (SignUpPageTest, NoPageOfTheStoreLoadsInAFrameSoNoFrameCanSignSomeoneIn)
 
     ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser()->getState() == BrowserView::loaded || ended(); }, webWaitMs));
     EXPECT_EQ (countRequests ("POST", "/login"), 0u) << "a page of the store loaded in a frame";
+    EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << "a window of the engine's own shows";
     gate.open();
     ASSERT_TRUE (waitUntil (ended, webWaitMs));
     EXPECT_EQ (user->getToken(), "fresh-token");
@@ -618,6 +619,7 @@ TEST_F (SignUpPageTest, ALoadThatShowsNoPageInTimeHasAWayBack)
 
     ASSERT_TRUE (waitUntil ([&] { return held.arrived && signUp().getBackButton().isShowing(); }, webWaitMs)) << "no way back";
     EXPECT_FALSE (held.answered) << "the way back showed only once the load was answered";
+    EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << "a window of the engine's own shows";
     click (signUp().getBackButton());
     EXPECT_EQ (wizard->getCurrentPage(), &wizard->getEmailView());
     EXPECT_FALSE (user->isSignedIn());
