@@ -534,3 +534,24 @@ TEST_F (DemoCheckoutDrive, PayWithTheStoreStoppedShowsTheErrorPanelWhoseCloseEnd
     zentrova::test::screenclick::clickAt (checkout->getErrorPanel()->getCloseButton().getScreenBounds().getCentre());
     EXPECT_TRUE (waitUntil ([&] { return ! checkout->isVisible(); }, webWaitMs));
 }
+
+TEST_F (DemoCheckoutDrive, PayWithTheStorePausedShowsTheCancelBarWhoseClickEndsThePurchase)
+{
+    signInThroughTheWizard();
+    auto* checkout = openCardPage();
+    ASSERT_NE (checkout, nullptr);
+    ASSERT_TRUE (showsAPageWindow());
+
+    // The store takes the payment's request and never answers it: the card page stays as it was.
+    ASSERT_TRUE (store.pause());
+    ASSERT_TRUE (waitUntil ([&] { return zentrova::test::screenclick::clickColour (checkout->getBrowser()->getScreenBounds(),
+                                                                                   payButtonColour, payButtonPixels); },
+                            webWaitMs));
+    ASSERT_TRUE (waitUntil ([&] { return checkout->getCancelButton().isShowing(); }, webWaitMs)) << "no way out while the store does not answer";
+    shoot ("pay-with-the-store-paused");
+
+    zentrova::test::screenclick::clickAt (checkout->getCancelButton().getScreenBounds().getCentre());
+    EXPECT_TRUE (waitUntil ([&] { return ! checkout->isVisible(); }, webWaitMs));
+    EXPECT_TRUE (waitUntil ([&] { return ! showsAPageWindow(); })) << "the page stays on the screen";
+    ASSERT_TRUE (store.resume());
+}

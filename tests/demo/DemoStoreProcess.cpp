@@ -2,6 +2,9 @@
 
 #include "tests/support/TestEnvironment.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace zentrova::test
 {
 namespace
@@ -55,6 +58,53 @@ void DemoStoreProcess::collectOutput()
         const std::lock_guard<std::mutex> guard (lock);
         output += juce::String::charToString ((juce::juce_wchar) (unsigned char) buffer[0]);
     }
+}
+
+bool DemoStoreProcess::pause()
+{
+    return signal (SIGSTOP);
+}
+
+bool DemoStoreProcess::resume()
+{
+    return signal (SIGCONT);
+}
+
+bool DemoStoreProcess::signal (int number) const
+{
+    const auto processId = findProcessId();
+    return processId > 0 && ::kill (processId, number) == 0;
+}
+
+// The framework's child process keeps its process id to itself; the store's command line, which
+// names a folder of this test, tells it among the children.
+pid_t DemoStoreProcess::findProcessId() const
+{
+    juce::MemoryOutputStream commandLine;
+
+    for (const auto& argument : arguments)
+    {
+        commandLine << argument;
+        commandLine.writeByte (0);
+    }
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto folder = entry.getFile();
+
+        if (! folder.getFileName().containsOnly ("0123456789"))
+            continue;
+
+        juce::MemoryBlock written;
+        folder.getChildFile ("cmdline").loadFileAsData (written);
+        const auto status = folder.getChildFile ("status").loadFileAsString();
+        const auto parent = status.fromFirstOccurrenceOf ("PPid:", false, false).trimStart().getIntValue();
+
+        if (parent == getpid() && written == commandLine.getMemoryBlock())
+            return (pid_t) folder.getFileName().getIntValue();
+    }
+
+    return -1;
 }
 
 bool DemoStoreProcess::waitUntilListening()

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <mutex>
+#include <sys/types.h>
 #include <thread>
 
 namespace zentrova::test
@@ -23,6 +24,11 @@ public:
     /** Ends the program at once, as a crash would: its port refuses every connection from then on. */
     void stop();
 
+    /** Holds the program still, as a store that takes requests and never answers them: its port
+        takes connections, and nothing comes back until resume. False when it does not run. */
+    bool pause();
+    bool resume();
+
     /** Waits for the port line; false when the program ended or did not say its port. */
     bool waitUntilListening();
 
@@ -39,6 +45,11 @@ public:
 
 private:
     void start();
+    /** The program's process: a child of this one whose command line is exactly its arguments;
+        -1 when none runs. */
+    pid_t findProcessId() const;
+    /** False when the program does not run. */
+    bool signal (int number) const;
     void collectOutput();
 
     juce::StringArray arguments;
