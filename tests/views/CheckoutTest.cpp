@@ -1084,29 +1084,8 @@ TEST_F (CheckoutForgeryTest, EngineDialogsShowNothingAndTheWayOutTakesARealClick
         const auto ended = endings.messages.size();
         startPurchase (path);
         ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr; }, webWaitMs)) << c.name;
-        const auto pageArea = [&] { return view->getBrowser()->getScreenBounds(); };
-
-        // A foreign page is clicked once it lies in its place below the way out.
-        if (! c.framed)
-        {
-            ASSERT_TRUE (pages.waitWatching (window, [&] { return view->getCancelButton().isShowing(); })) << c.name;
-            ASSERT_TRUE (pages.waitWatching (window, [&] { return zentrova::test::screenclick::clickColour (pageArea(), juce::Colour (EngineDialogPages::clickTargetColour),
-                                                                                                           EngineDialogPages::minimumPixels); })) << c.name;
-        }
-
-        ASSERT_TRUE (pages.waitWatching (window, [&] { return pages.answerOf (i).has_value() || pages.sawEngineWindow(); })) << c.name;
-
         // The card page's own Cancel ends the purchase; a foreign page shows the Cancel bar.
-        if (c.framed)
-        {
-            ASSERT_TRUE (pages.waitWatching (window, [&] { return zentrova::test::screenclick::clickColour (pageArea(), juce::Colour (EngineDialogPages::cancelLinkColour),
-                                                                                                           EngineDialogPages::minimumPixels); })) << c.name;
-        }
-        else
-        {
-            zentrova::test::screenclick::clickAt (view->getCancelButton().getScreenBounds().getCentre());
-        }
-
+        ASSERT_EQ (pages.leaveThroughTheWayOut (i, window, *view->getBrowser(), view->getCancelButton()), "") << c.name;
         ASSERT_TRUE (pages.waitWatching (window, [&] { return endings.messages.size() > ended; })) << c.name;
         EXPECT_EQ (endings.messages[(int) ended], OrderView::cancelledText) << c.name;
         EXPECT_EQ (pages.answerOf (i).value_or ("(none)"), c.answer) << c.name;

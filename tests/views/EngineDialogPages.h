@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/FakeServer.h"
+#include "tests/support/ScreenClick.h"
 #include "tests/support/ShownWindows.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -106,6 +107,31 @@ public:
     }
 
     bool sawEngineWindow() const { return ! engineWindows.empty(); }
+
+    /** Takes the flow's way out on the screen, watching for windows of the engine's own all the
+        while: a foreign page is clicked once it lies in its place below the way out; once the page
+        reported its call, the flow's own page's Cancel link, or else the way out, is clicked.
+        Empty when every step came; otherwise the step that never did. */
+    std::string leaveThroughTheWayOut (size_t index, const juce::Component& own, const juce::Component& page, const juce::Component& wayOut)
+    {
+        const auto clickOnPage = [&] (juce::uint32 colour)
+        {
+            return waitWatching (own, [&] { return screenclick::clickColour (page.getScreenBounds(), juce::Colour (colour), minimumPixels); });
+        };
+        const bool framed = cases()[index].framed;
+
+        if (! framed && ! (waitWatching (own, [&] { return wayOut.isShowing(); }) && clickOnPage (clickTargetColour)))
+            return "the foreign page was never clicked below the way out";
+
+        if (! waitWatching (own, [&] { return answerOf (index).has_value() || sawEngineWindow(); }))
+            return "the page never reported its call";
+
+        if (framed)
+            return clickOnPage (cancelLinkColour) ? "" : "the page's own Cancel was never clicked";
+
+        screenclick::clickAt (wayOut.getScreenBounds().getCentre());
+        return {};
+    }
 
     /** Every top-level window of the engine's own seen so far, with its bounds. */
     std::string engineWindowsSeen() const

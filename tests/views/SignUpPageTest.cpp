@@ -637,29 +637,9 @@ TEST_F (SignUpPageTest, EngineDialogsShowNothingAndTheWayOutTakesARealClick)
     {
         const auto& c = cases[i];
         reachRegistrationPage (pages.flowPage (i, resultUrl ("je=user_cancelled")));
-        const auto pageArea = [&] { return signUp().getBrowser()->getScreenBounds(); };
-
-        // A foreign page is clicked once it lies in its place below the way out.
-        if (! c.framed)
-        {
-            ASSERT_TRUE (pages.waitWatching (window, [&] { return signUp().getBackButton().isShowing(); })) << c.name;
-            ASSERT_TRUE (pages.waitWatching (window, [&] { return zentrova::test::screenclick::clickColour (pageArea(), juce::Colour (EngineDialogPages::clickTargetColour),
-                                                                                                           EngineDialogPages::minimumPixels); })) << c.name;
-        }
-
-        ASSERT_TRUE (pages.waitWatching (window, [&] { return pages.answerOf (i).has_value() || pages.sawEngineWindow(); })) << c.name;
 
         // The registration page's own Cancel leads back; a foreign page shows the way back.
-        if (c.framed)
-        {
-            ASSERT_TRUE (pages.waitWatching (window, [&] { return zentrova::test::screenclick::clickColour (pageArea(), juce::Colour (EngineDialogPages::cancelLinkColour),
-                                                                                                           EngineDialogPages::minimumPixels); })) << c.name;
-        }
-        else
-        {
-            zentrova::test::screenclick::clickAt (signUp().getBackButton().getScreenBounds().getCentre());
-        }
-
+        ASSERT_EQ (pages.leaveThroughTheWayOut (i, window, *signUp().getBrowser(), signUp().getBackButton()), "") << c.name;
         ASSERT_TRUE (pages.waitWatching (window, [&] { return wizard->getCurrentPage() == &wizard->getEmailView(); })) << c.name;
         EXPECT_EQ (pages.answerOf (i).value_or ("(none)"), c.answer) << c.name;
         EXPECT_FALSE (pages.sawEngineWindow()) << c.name << ": " << pages.engineWindowsSeen();
