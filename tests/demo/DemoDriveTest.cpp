@@ -23,6 +23,7 @@
 #include "views/ListElement.h"
 #include "views/NewListView.h"
 #include "views/OrderView.h"
+#include "views/SettingsView.h"
 #include "views/WelcomeView.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,22 @@ protected:
         click (wizard.getSignInView().getNextButton());
         ASSERT_TRUE (waitUntil ([&] { return main().getWelcomeView() == nullptr; }, webWaitMs))
             << wizard.getSignInView().getErrorText();
+    }
+
+    /** What a user meets on the e-mail page: its field takes the keys typed at the X server, with
+        no click first. The field holds the focus once the page is on the screen, so the keys are
+        typed from then on. */
+    void expectTheEmailPageTakesTheKeys (const juce::String& when)
+    {
+        ASSERT_TRUE (waitUntil ([&] { return main().getWelcomeView() != nullptr; })) << when;
+        auto& wizard = *main().getWelcomeView();
+        ASSERT_TRUE (waitUntil ([&] { return wizard.getCurrentPage() == &wizard.getEmailView() && wizard.isShowing(); })) << when;
+        auto& field = wizard.getEmailView().getEmailField();
+        ASSERT_TRUE (waitUntil ([&] { return field.hasKeyboardFocus (false); })) << when << ": the e-mail field has no keyboard focus";
+        field.clear();
+        const auto typed = "typed." + when.removeCharacters (" -") + "@zentrova.example";
+        zentrova::test::screenclick::typeText (typed);
+        EXPECT_TRUE (waitUntil ([&] { return field.getText() == typed; })) << when << ": " << field.getText();
     }
 
     /** Whether the X server shows a window inside the program's window: an embedded page. */
@@ -563,6 +580,21 @@ TEST_F (DemoCheckoutDrive, BuysAPaidAssetOnTheCardPageThenInstallsIt)
     expectOnTheInstalledPage (asset);
 }
 
+TEST_F (DemoDrive, TheEmailPageTakesTheKeysAtTheFirstStartAndAfterSignOut)
+{
+    expectTheEmailPageTakesTheKeys ("first start");
+    signInThroughTheWizard();
+
+    click (*main().getSidebar().findItem ("Settings"));
+    auto* settings = dynamic_cast<SettingsView*> (main().getContent());
+    ASSERT_NE (settings, nullptr);
+    auto& signOut = settings->getAccountBox().getSignOutButton();
+    ASSERT_TRUE (waitUntil ([&] { return signOut.isShowing(); }));
+    zentrova::test::screenclick::clickAt (signOut.getScreenBounds().getCentre());
+    expectTheEmailPageTakesTheKeys ("sign-out");
+    EXPECT_FALSE (user().isSignedIn());
+}
+
 TEST_F (DemoDrive, ASecondStartKeepsTheSignInTheInstallsAndTheWishlist)
 {
     signInThroughTheWizard();
@@ -615,6 +647,9 @@ TEST_F (DemoSignUpDrive, TheRegisterPagesCancelLeadsBackToTheEmailPageWhichTakes
     ASSERT_TRUE (waitUntil ([&] { return wizard.getCurrentPage() == &wizard.getEmailView(); }, webWaitMs));
     ASSERT_TRUE (waitUntil ([&] { return ! showsAPageWindow(); })) << "the register page stays over the e-mail page";
 
+    expectTheEmailPageTakesTheKeys ("the register page's Cancel");
+
+    // A click on the field keeps it.
     auto& field = wizard.getEmailView().getEmailField();
     field.clear();
     zentrova::test::screenclick::clickAt (field.getScreenBounds().getCentre());
