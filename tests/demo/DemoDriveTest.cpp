@@ -101,6 +101,9 @@ public:
 class DoubleClickInterval final
 {
 public:
+    /** Every press then counts alone. */
+    static constexpr int none = 0;
+
     ~DoubleClickInterval() { juce::MouseEvent::setDoubleClickTimeout (usual); }
     void set (int milliseconds) { juce::MouseEvent::setDoubleClickTimeout (milliseconds); }
 
@@ -395,7 +398,7 @@ protected:
         button.addMouseListener (&presses, false);
         const auto point = button.getScreenBounds().getCentre();
 
-        interval.set (0);
+        interval.set (DoubleClickInterval::none);
         zentrova::test::screenclick::clickAt (point);
         EXPECT_TRUE (waitUntil ([&] { return presses.releases == 1; }, webWaitMs)) << "the first click did not arrive";
         interval.set (webWaitMs);
