@@ -25,6 +25,10 @@ MainWindow::MainWindow (const juce::String& title, juce::JUCEApplicationBase& ap
     setResizable (true, true);
     centreWithSize (getWidth(), getHeight());
     setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
+    // The window passes the keyboard focus on to what it holds and never takes it itself: when the
+    // window system first hands it the keys, it would take them from a field that already has them,
+    // such as the e-mail field of the sign-in wizard at the first start.
+    setWantsKeyboardFocus (false);
     setVisible (true);
 }
 

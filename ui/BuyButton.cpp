@@ -102,7 +102,7 @@ void BuyButton::resized()
 
 void BuyButton::buttonClicked (juce::Button* button)
 {
-    if (button != &innerButton)
+    if (button != &innerButton || repeatClicks.isRepeatClick())
         return;
 
     const auto best = getBestBundle();

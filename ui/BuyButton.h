@@ -3,6 +3,7 @@
 #include "catalogue/ApplicationManager.h"
 #include "catalogue/OrderManager.h"
 #include "catalogue/Plugin.h"
+#include "ui/RepeatClickFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -91,6 +92,7 @@ private:
     ApplicationManager& applications;
     OrderManager& orders;
     juce::TextButton innerButton { {} };
+    RepeatClickFilter repeatClicks { innerButton };
     bool ordering = false;
     bool downloading = false;
     bool installed = false;

@@ -13,7 +13,11 @@ TryButton::TryButton (std::shared_ptr<Plugin> pluginToTry, ApplicationManager& a
     // they reach whatever lies below, such as the wishlist heart.
     setInterceptsMouseClicks (false, true);
     addAndMakeVisible (innerButton);
-    innerButton.onClick = [this] { click(); };
+    innerButton.onClick = [this]
+    {
+        if (! repeatClicks.isRepeatClick())
+            click();
+    };
 
     if (plugin->isTryable() && ! plugin->isOwned())
     {

@@ -2,6 +2,7 @@
 
 #include "catalogue/ApplicationManager.h"
 #include "catalogue/Plugin.h"
+#include "ui/RepeatClickFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,6 +37,7 @@ private:
     std::shared_ptr<Plugin> plugin;
     ApplicationManager& applications;
     juce::TextButton innerButton { "Try" };
+    RepeatClickFilter repeatClicks { innerButton };
     bool listening = false;
 
     JUCE_DECLARE_NON_COPYABLE (TryButton)

@@ -164,12 +164,24 @@ void EmailView::textEditorReturnKeyPressed (juce::TextEditor& editor)
 
 void EmailView::mouseUp (const juce::MouseEvent&)
 {
-    emailField.grabKeyboardFocus();
+    focusField();
 }
 
 void EmailView::parentHierarchyChanged()
 {
-    if (isVisible() && isShowing())
+    focusField();
+}
+
+void EmailView::visibilityChanged()
+{
+    focusField();
+}
+
+// Only a field on the screen can take the focus: the framework drops a request made before (the
+// page is made visible before the wizard is added to the window).
+void EmailView::focusField()
+{
+    if (emailField.isShowing())
         emailField.grabKeyboardFocus();
 }
 

@@ -10,7 +10,8 @@
 #include <memory>
 
 /** The wizard's first page: the user's e-mail address, looked up at the store to tell an existing
-    account from a new one. A signed-in user is signed out first. */
+    account from a new one. A signed-in user is signed out first. Whenever the page shows, its field
+    takes the keys once it is on the screen. */
 class EmailView : public juce::Component,
                   public WizardPage,
                   public Request::Listener,
@@ -44,8 +45,10 @@ public:
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void parentHierarchyChanged() override;
+    void visibilityChanged() override;
 
 private:
+    void focusField();
     void requestAddressLookup (const juce::String& address);
     void handleReply (const Response& response);
     void releaseRequest();

@@ -23,10 +23,13 @@
 #include "views/ListElement.h"
 #include "views/NewListView.h"
 #include "views/OrderView.h"
+#include "views/SettingsView.h"
 #include "views/WelcomeView.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 using zentrova::test::DemoStoreProcess;
@@ -81,6 +84,32 @@ void click (juce::Button& button)
     if (safe != nullptr)
         safe->removeListener (&witness);
 }
+
+/** The presses and releases that reached a component, with the clicks the framework counted for
+    each press. */
+class PressWatch final : public juce::MouseListener
+{
+public:
+    void mouseDown (const juce::MouseEvent& event) override { clicksPerPress.add (event.getNumberOfClicks()); }
+    void mouseUp (const juce::MouseEvent&) override { ++releases; }
+
+    juce::Array<int> clicksPerPress;
+    int releases = 0;
+};
+
+/** The framework's double-click interval as the test sets it, the usual one again at the end. */
+class DoubleClickInterval final
+{
+public:
+    /** Every press then counts alone. */
+    static constexpr int none = 0;
+
+    ~DoubleClickInterval() { juce::MouseEvent::setDoubleClickTimeout (usual); }
+    void set (int milliseconds) { juce::MouseEvent::setDoubleClickTimeout (milliseconds); }
+
+private:
+    const int usual = juce::MouseEvent::getDoubleClickTimeout();
+};
 
 /** The pages a browser view finished loading. */
 class FinishedPages final : public BrowserView::Listener
@@ -232,6 +261,22 @@ protected:
             << wizard.getSignInView().getErrorText();
     }
 
+    /** What a user meets on the e-mail page: its field takes the keys typed at the X server, with
+        no click first. The field holds the focus once the page is on the screen, so the keys are
+        typed from then on. */
+    void expectTheEmailPageTakesTheKeys (const juce::String& when)
+    {
+        ASSERT_TRUE (waitUntil ([&] { return main().getWelcomeView() != nullptr; })) << when;
+        auto& wizard = *main().getWelcomeView();
+        ASSERT_TRUE (waitUntil ([&] { return wizard.getCurrentPage() == &wizard.getEmailView() && wizard.isShowing(); })) << when;
+        auto& field = wizard.getEmailView().getEmailField();
+        ASSERT_TRUE (waitUntil ([&] { return field.hasKeyboardFocus (false); })) << when << ": the e-mail field has no keyboard focus";
+        field.clear();
+        const auto typed = "typed." + when.removeCharacters (" -") + "@zentrova.example";
+        zentrova::test::screenclick::typeText (typed);
+        EXPECT_TRUE (waitUntil ([&] { return field.getText() == typed; })) << when << ": " << field.getText();
+    }
+
     /** Whether the X server shows a window inside the program's window: an embedded page. */
     bool showsAPageWindow()
     {
@@ -342,6 +387,35 @@ protected:
             << hostPreferences.loadFileAsString();
     }
 
+    /** Double-clicks the button at the X server as a user who double-clicks every button does, the
+        second press once the first click's work is done. A small bundle installs within the
+        double-click interval on a quiet machine but may take longer on a busy one: the interval is
+        widened for the second press only, and the first counts alone whatever came before it. */
+    static void doubleClickOnScreen (juce::Button& button, const std::function<bool()>& firstDone)
+    {
+        PressWatch presses;
+        DoubleClickInterval interval;
+        button.addMouseListener (&presses, false);
+        const auto point = button.getScreenBounds().getCentre();
+
+        interval.set (DoubleClickInterval::none);
+        zentrova::test::screenclick::clickAt (point);
+        EXPECT_TRUE (waitUntil ([&] { return presses.releases == 1; }, webWaitMs)) << "the first click did not arrive";
+        interval.set (webWaitMs);
+        EXPECT_TRUE (waitUntil (firstDone, webWaitMs)) << "the first click's work did not end";
+        zentrova::test::screenclick::clickAt (point);
+        EXPECT_TRUE (waitUntil ([&] { return presses.releases == 2; }, webWaitMs)) << "the second click did not arrive";
+        button.removeMouseListener (&presses);
+        EXPECT_EQ (presses.clicksPerPress, juce::Array<int> (1, 2)) << "the framework did not hear a double-click";
+    }
+
+    /** How often the store logged the line so far. */
+    int storeLines (const juce::String& line) const
+    {
+        const auto lines = store.getOutputLines();
+        return (int) std::count (lines.begin(), lines.end(), "[demo store] " + line);
+    }
+
     /** The sidebar's "Installed" page lists the asset with its buy button. */
     void expectOnTheInstalledPage (const std::shared_ptr<Plugin>& asset)
     {
@@ -409,6 +483,60 @@ TEST_F (DemoDrive, SignsInThroughTheWizardThenInstallsAFreeAssetIntoTheDemoHost)
     shoot ("installed-page");
 }
 
+TEST_F (DemoDrive, ADoubleClickOnInstallTryOrAPriceActsOnceAndTheAssetStaysInstalled)
+{
+    signInThroughTheWizard();
+    waitForCatalogueAndOwnedAssets();
+    const auto findAsset = [] (const std::function<bool (const Plugin&)>& fits)
+    {
+        for (const auto& plugin : Application::getPluginManager()->getPlugins())
+            if (plugin->getType() == "plugin_effect" || plugin->getType() == "plugin_source")
+                if (fits (*plugin))
+                    return plugin;
+
+        return std::shared_ptr<Plugin>();
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<Plugin> asset;
+        bool tryIt;
+    };
+
+    const Case cases[] = {
+        { "install an owned asset", findAsset ([] (const Plugin& p) { return p.isOwned() && p.getPrice() > 0; }), false },
+        { "try", findAsset ([] (const Plugin& p) { return p.isTryable() && ! p.isOwned(); }), true },
+        { "a free asset's price", findAsset ([] (const Plugin& p) { return p.getPrice() <= 0 && ! p.isOwned(); }), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_NE (c.asset, nullptr) << c.name;
+        auto* page = openAssetPage (c.asset);
+        ASSERT_NE (page, nullptr) << c.name;
+        auto& buy = page->getBuyButton();
+        const auto offered = c.tryIt ? juce::String ("Try") : c.asset->isOwned() ? juce::String ("Install") : c.asset->getPriceText();
+        auto& label = c.tryIt ? page->getTryButton().getInnerButton() : buy.getInnerButton();
+        ASSERT_TRUE (waitUntil ([&] { return label.isShowing() && label.getButtonText() == offered; }, webWaitMs))
+            << c.name << ": " << label.getButtonText();
+        const auto orders = c.asset->isOwned() || c.tryIt ? 0 : 1;
+        const auto ordersBefore = storeLines ("POST /v1/user/orders 201");
+        const auto installed = [&] { return ! c.asset->isInstalling() && c.asset->isInstalled (target7); };
+
+        doubleClickOnScreen (label, installed);
+
+        // The second click was handled with its release: an order or a removal it made has begun.
+        EXPECT_FALSE (buy.isOrdering()) << c.name << ": the second click ordered again";
+        EXPECT_TRUE (installed()) << c.name << ": the second click removed what the first installed";
+        EXPECT_EQ (label.getButtonText(), c.tryIt ? "uninstall" : "Remove") << c.name;
+        expectInstalledIntoTheDemoHost (*c.asset);
+        shoot ("double-clicked-" + juce::String (c.name).replaceCharacter (' ', '-').removeCharacters ("'"));
+        EXPECT_TRUE (waitUntil ([&] { return storeLines ("POST /v1/user/orders 201") - ordersBefore >= orders; }));
+        EXPECT_EQ (storeLines ("POST /v1/user/orders 201") - ordersBefore, orders) << c.name;
+    }
+}
+
 TEST_F (DemoCheckoutDrive, BuysAPaidAssetOnTheCardPageThenInstallsIt)
 {
     signInThroughTheWizard();
@@ -453,6 +581,21 @@ TEST_F (DemoCheckoutDrive, BuysAPaidAssetOnTheCardPageThenInstallsIt)
     EXPECT_TRUE (storeLogged ("GET /storage/app/media/downloads/<ticket>/" + asset->getSlug() + ".zip 200"));
     EXPECT_TRUE (waitUntil ([&] { return asset->isOwned(); }, webWaitMs));
     expectOnTheInstalledPage (asset);
+}
+
+TEST_F (DemoDrive, TheEmailPageTakesTheKeysAtTheFirstStartAndAfterSignOut)
+{
+    expectTheEmailPageTakesTheKeys ("first start");
+    signInThroughTheWizard();
+
+    click (*main().getSidebar().findItem ("Settings"));
+    auto* settings = dynamic_cast<SettingsView*> (main().getContent());
+    ASSERT_NE (settings, nullptr);
+    auto& signOut = settings->getAccountBox().getSignOutButton();
+    ASSERT_TRUE (waitUntil ([&] { return signOut.isShowing(); }));
+    zentrova::test::screenclick::clickAt (signOut.getScreenBounds().getCentre());
+    expectTheEmailPageTakesTheKeys ("sign-out");
+    EXPECT_FALSE (user().isSignedIn());
 }
 
 TEST_F (DemoDrive, ASecondStartKeepsTheSignInTheInstallsAndTheWishlist)
@@ -507,6 +650,9 @@ TEST_F (DemoSignUpDrive, TheRegisterPagesCancelLeadsBackToTheEmailPageWhichTakes
     ASSERT_TRUE (waitUntil ([&] { return wizard.getCurrentPage() == &wizard.getEmailView(); }, webWaitMs));
     ASSERT_TRUE (waitUntil ([&] { return ! showsAPageWindow(); })) << "the register page stays over the e-mail page";
 
+    expectTheEmailPageTakesTheKeys ("the register page's Cancel");
+
+    // A click on the field keeps it.
     auto& field = wizard.getEmailView().getEmailField();
     field.clear();
     zentrova::test::screenclick::clickAt (field.getScreenBounds().getCentre());

@@ -1,6 +1,7 @@
 #include "service/AppDataFolder.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/PointerClicks.h"
 #include "tests/ui/StoreTestSupport.h"
 #include "ui/AssetRemoval.h"
 #include "ui/BuyButton.h"
@@ -13,6 +14,7 @@ namespace
 using zentrova::test::AssetRecipe;
 using zentrova::test::countAccentPixels;
 using zentrova::test::FakeReply;
+using zentrova::test::PointerClicks;
 using zentrova::test::storeTarget6;
 using zentrova::test::storeTarget7;
 using zentrova::test::waitUntil;
@@ -54,6 +56,15 @@ protected:
     }
 
     static juce::String label (BuyButton& button) { return button.getInnerButton().getButtonText(); }
+
+    /** Double-clicks the label as a user does, the second press once the first click's work is
+        done (a small bundle installs at once), yet within the double-click interval. */
+    static void doubleClick (PointerClicks& pointer, juce::int64 firstPress, const std::function<bool()>& firstDone)
+    {
+        pointer.clickAt (firstPress);
+        ASSERT_TRUE (waitUntil (firstDone));
+        pointer.clickAt (firstPress + PointerClicks::withinDoubleClick());
+    }
 
     static juce::StringArray downloadFolders()
     {
@@ -207,6 +218,52 @@ TEST_F (BuyButtonTest, InstallShowsProgressAndLandsTheBundle)
     const auto installed = plugin->getInstalledBundle (storeTarget7);
     ASSERT_NE (installed, nullptr);
     EXPECT_TRUE (installed->getInstallPath().getChildFile ("Asset.dll").existsAsFile());
+}
+
+TEST_F (BuyButtonTest, TheRepeatPressesOfADoubleClickDoNothingWhileALaterClickOrKeyActs)
+{
+    serveBundle ("101", "1.0");
+    const auto plugin = addAsset ({ "101" });
+    plugin->setOwned (true);
+    const auto button = makeButton (plugin);
+    PointerClicks pointer (*button);
+    const auto installedNow = [&] { return ! plugin->isInstalling() && plugin->isInstalled (storeTarget7); };
+    const auto removedNow = [&] { return ! plugin->isInstalling() && ! plugin->isInstalled (storeTarget7); };
+    const auto start = juce::Time::currentTimeMillis();
+
+    doubleClick (pointer, start, installedNow);
+    EXPECT_TRUE (installedNow()) << "the second click removed what the first installed";
+    EXPECT_TRUE (button->isShownInstalled());
+
+    // The pointer is over the installed asset's label, which offers its removal.
+    doubleClick (pointer, start + PointerClicks::pastDoubleClick(), removedNow);
+    EXPECT_TRUE (removedNow()) << "the second click installed again what the first removed";
+    EXPECT_EQ (label (*button), "Install");
+
+    static_cast<juce::Component&> (button->getInnerButton()).keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (waitUntil (installedNow)) << "the key right after a double-click did nothing";
+}
+
+TEST_F (BuyButtonTest, ADoubleClickOnThePriceMakesOneOrder)
+{
+    server.on ("POST", ordersRoute, FakeReply::json (R"({"data": {"id": "ord_1", "status": "pending"}})"));
+    const auto plugin = addAsset ({ "101" });
+    const auto button = makeButton (plugin);
+    PointerClicks pointer (*button);
+    const auto start = juce::Time::currentTimeMillis();
+
+    pointer.clickAt (start);
+    ASSERT_TRUE (button->isOrdering());
+    ASSERT_TRUE (waitUntil ([&] { return server.requestCount() == 1; }));
+    orders.closeOrder ({});
+    ASSERT_EQ (label (*button), plugin->getPriceText());
+
+    pointer.clickAt (start + PointerClicks::withinDoubleClick());
+    EXPECT_FALSE (button->isOrdering()) << "the second click ordered again";
+
+    pointer.clickAt (start + PointerClicks::pastDoubleClick());
+    EXPECT_TRUE (button->isOrdering()) << "a later click did not order";
+    orders.closeOrder ({});
 }
 
 TEST_F (BuyButtonTest, CancelIsOfferedOnlyAfterThePointerLeftOnceAndLeavesNothing)

@@ -1,5 +1,6 @@
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/ui/PointerClicks.h"
 #include "tests/ui/StoreTestSupport.h"
 #include "ui/BuyButton.h"
 #include "ui/PopupComponent.h"
@@ -13,9 +14,13 @@ namespace
 {
 using zentrova::test::AssetRecipe;
 using zentrova::test::FakeReply;
+using zentrova::test::PointerClicks;
 using zentrova::test::storeTarget6;
 using zentrova::test::storeTarget7;
 using zentrova::test::waitUntil;
+
+constexpr int buttonWidth = 120;
+constexpr int buttonHeight = 40;
 
 class TryButtonTest : public zentrova::test::StoreTest
 {
@@ -89,6 +94,38 @@ TEST_F (TryButtonTest, TryInstallsDisabledWhileRunningThenUninstalls)
     ASSERT_TRUE (waitUntil ([&] { return ! plugin->isInstalled (storeTarget7); }));
     EXPECT_EQ (button.getInnerButton().getButtonText(), "Try");
     EXPECT_EQ (flashText(), "Uninstalled Asset t");
+}
+
+TEST_F (TryButtonTest, TheRepeatPressesOfADoubleClickDoNothingWhileALaterClickOrKeyActs)
+{
+    serveBundle ("t", "1.0");
+    const auto plugin = addAsset (tryable ("t"));
+    TryButton button (plugin, *applications);
+    button.setSize (buttonWidth, buttonHeight);
+    PointerClicks pointer (button);
+    const auto installedNow = [&] { return ! plugin->isInstalling() && plugin->isInstalled (storeTarget7); };
+    const auto removedNow = [&] { return ! plugin->isInstalling() && ! plugin->isInstalled (storeTarget7); };
+    const auto start = juce::Time::currentTimeMillis();
+
+    struct Step
+    {
+        juce::int64 firstPress;
+        std::function<bool()> done;
+        const char* label;
+    };
+
+    for (const auto& step : { Step { start, installedNow, "uninstall" },
+                              Step { start + PointerClicks::pastDoubleClick(), removedNow, "Try" } })
+    {
+        pointer.clickAt (step.firstPress);
+        ASSERT_TRUE (waitUntil (step.done)) << step.label;
+        pointer.clickAt (step.firstPress + PointerClicks::withinDoubleClick());
+        EXPECT_TRUE (step.done()) << "the second click undid the first, which left " << step.label;
+        EXPECT_EQ (button.getInnerButton().getButtonText(), step.label);
+    }
+
+    static_cast<juce::Component&> (button.getInnerButton()).keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (waitUntil (installedNow)) << "the key right after a double-click did nothing";
 }
 
 TEST_F (TryButtonTest, TheStopDialogRemovesTheAssetAlsoAfterTheButtonIsGone)

@@ -96,12 +96,17 @@ protected:
     SignUpView& signUp() { return wizard->getSignUpView(); }
 
     /** What the user meets once the registration has ended: the X server shows no window of the
-        page over the wizard, and a real click and real keys reach the e-mail field beneath. */
+        page over the wizard, real keys reach the e-mail field beneath with no click first, and so
+        do they after a real click on it. */
     void expectTheEmailPageTakesInput (const std::string& name)
     {
         ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &wizard->getEmailView(); }, webWaitMs)) << name;
         ASSERT_TRUE (waitUntil ([&] { return zentrova::test::shownWindowsInside (window).empty(); })) << name << ": the page stays on the screen";
         auto& field = wizard->getEmailView().getEmailField();
+        ASSERT_TRUE (waitUntil ([&] { return field.hasKeyboardFocus (false); })) << name << ": the e-mail field has no keyboard focus";
+        zentrova::test::screenclick::typeText ("keys");
+        EXPECT_TRUE (waitUntil ([&] { return field.getText() == "keys"; })) << name << ": keys typed with no click: " << field.getText();
+
         zentrova::test::screenclick::clickAt (field.getScreenBounds().getCentre());
         ASSERT_TRUE (waitUntil ([&] { return field.hasKeyboardFocus (false); })) << name << ": the click did not reach the e-mail field";
         zentrova::test::screenclick::typeText ("typed");
