@@ -225,8 +225,12 @@ TEST_F (Account, SignInSendsTheTokenFormThenKeepsProfileTokensAndOwnedAssets)
 
     ASSERT_TRUE (waitUntil ([&] { return countRequests (cataloguePath) == 1; }));
     for (const auto& request : server.requests())
+    {
         if (request.path == storePath)
+        {
             EXPECT_EQ (request.header ("authorization"), std::string ("Bearer ") + accessToken);
+        }
+    }
 
     EXPECT_EQ (owned.changes, juce::StringArray ({ "101 | 101 | " }));
     EXPECT_EQ (user->getStore().findOwnedAsset ("101")->name, "Kaleido Bloom");
@@ -531,8 +535,12 @@ TEST_F (Account, LogoutOutcomes)
     }
 
     for (const auto& request : server.requests())
+    {
         if (request.path == logoutPath)
+        {
             EXPECT_EQ (request.header ("authorization"), std::string ("Bearer ") + accessToken);
+        }
+    }
 }
 
 /** What the sign-out clean-up must leave or remove, seen at the moment a bundle is uninstalled. */

@@ -248,15 +248,19 @@ TEST_F (TryButtonTest, WireAssetsOnAnOlderHostAskFirstAndDecliningChangesNothing
         EXPECT_EQ (titles, c.titles) << c.name;
 
         if (c.action != nullptr)
+        {
             EXPECT_EQ (prompter.boxes.back().message,
                        "You are about to " + juce::String (c.action)
                            + " a Wire plugin. This plugin is supported from Resolume version 7.4.0 and up. This plugin will"
                              " not work correctly with your current version.\n\n Do you want to continue?") << c.name;
+        }
 
         if (c.titles.contains (purchaseTitle))
+        {
             EXPECT_EQ (prompter.boxes.front().message,
                        "You are about to purchase a Wire plugin. Wire plugins are supported by Resolume 7.4 and up. This"
                        " plugin will not work with your current version.\n\n Do you want to continue?") << c.name;
+        }
 
         const auto acted = plugin->isInstalling() || orders.isBusy() || server.requestCount() > 0;
         EXPECT_EQ (acted, c.proceeds) << c.name;
