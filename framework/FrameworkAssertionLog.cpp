@@ -2,12 +2,18 @@
 
 #include <juce_core/juce_core.h>
 
+#include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+
+// The sanitizers' symbolizer, present only in a build with a sanitizer: it names each frame's
+// function, file and line, where the C library's names only the exported functions.
+extern "C" void __sanitizer_symbolize_pc (void* pc, const char* format, char* text, size_t size) __attribute__ ((weak));
 
 namespace zentrova
 {
@@ -20,6 +26,9 @@ constexpr const char* assertionMark = "JUCE Assertion failure in ";
 constexpr mode_t reportMode = 0644;
 // Whatever an editor leaves at the end of an entry, a carriage return included.
 constexpr const char* trailingSpace = " \t\r";
+constexpr int deepestStack = 64;
+constexpr size_t frameTextSize = 2048;
+constexpr const char* frameFormat = "    %F %L";
 
 /** The framework names an assertion by the source's file name and line. */
 std::string placeOf (const char* file, int line)
@@ -44,15 +53,47 @@ bool isSuppressed (const std::string& place)
     return false;
 }
 
+/** The symbolizer writes one line for each function inlined at the address, each line ending
+    with a zero, and an empty line after the last. */
+std::string framesAt (void* returnAddress)
+{
+    char text[frameTextSize] {};
+    // A return address lies after its call; one byte back lies in the call, on the caller's line.
+    __sanitizer_symbolize_pc (static_cast<char*> (returnAddress) - 1, frameFormat, text, sizeof (text) - 1);
+
+    std::string frames;
+
+    for (const char* line = text; *line != '\0'; line += std::strlen (line) + 1)
+        frames += std::string (line) + "\n";
+
+    return frames;
+}
+
+std::string stackOfTheCaller()
+{
+    if (__sanitizer_symbolize_pc == nullptr)
+        return juce::SystemStats::getStackBacktrace().toStdString();
+
+    void* returnAddresses[deepestStack];
+    const auto depth = ::backtrace (returnAddresses, deepestStack);
+    std::string stack;
+
+    for (int i = 0; i < depth; ++i)
+        stack += framesAt (returnAddresses[i]);
+
+    return stack;
+}
+
 /** One appending write for each report, so that reports of several threads of the process stay
     whole. */
-void appendToReport (const std::string& text)
+void appendToReport (const std::string& place)
 {
     const auto* folder = std::getenv (reportFolderVariable);
 
     if (folder == nullptr || *folder == '\0')
         return;
 
+    const auto text = assertionMark + place + "\n" + stackOfTheCaller() + "\n";
     const auto path = std::string (folder) + reportPrefix + std::to_string (::getpid());
     const auto descriptor = ::open (path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, reportMode);
 
@@ -72,6 +113,6 @@ void FrameworkAssertionLog::report (const char* file, int line) noexcept
         return;
 
     juce::logAssertion (file, line);
-    appendToReport (assertionMark + place + "\n" + juce::SystemStats::getStackBacktrace().toStdString() + "\n");
+    appendToReport (place);
 }
 }
