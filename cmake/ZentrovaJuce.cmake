@@ -49,3 +49,17 @@ set_target_properties(zentrova_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# A release build compiles the framework's assertions out, so one that fails would pass every test
+# unseen. This build keeps them and reports each failed one (framework/FrameworkAssertionLog), also
+# from processes that a test starts; scripts/sanitize.sh turns it on.
+option(ZENTROVA_FRAMEWORK_ASSERTIONS "Compile the framework's assertions in and report each failed one" OFF)
+
+if(ZENTROVA_FRAMEWORK_ASSERTIONS)
+    target_sources(zentrova_juce PRIVATE "${PROJECT_SOURCE_DIR}/framework/FrameworkAssertionLog.cpp")
+    target_include_directories(zentrova_juce PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_compile_definitions(zentrova_juce
+        PUBLIC
+            JUCE_LOG_ASSERTIONS=1
+            JUCE_APP_CONFIG_HEADER="framework/FrameworkAssertionLog.h")
+endif()

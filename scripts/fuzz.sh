@@ -49,7 +49,7 @@ if [ "$build" = yes ]; then
   cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DZENTROVA_SANITIZE=ON -DZENTROVA_FUZZ=ON >/dev/null
+    -DZENTROVA_SANITIZE=ON -DZENTROVA_FUZZ=ON -DZENTROVA_FRAMEWORK_ASSERTIONS=ON >/dev/null
   cmake --build "$build_dir" --target fuzzers -j "${ZENTROVA_JOBS:-4}"
 fi
 

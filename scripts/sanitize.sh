@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the project with AddressSanitizer and UndefinedBehaviorSanitizer (clang, build-sanitize,
 # ccache) and runs every test binary as CTest registers them (GUI folders under Xvfb), then replays
-# every fuzz corpus input once (fuzz/, scripts/fuzz.sh). Exits
-# non-zero when a test fails or when any sanitizer report was written, also by a child process.
+# every fuzz corpus input once (fuzz/, scripts/fuzz.sh). The build keeps the framework's assertions
+# (ZENTROVA_FRAMEWORK_ASSERTIONS). Exits non-zero when a test fails or when any sanitizer report or
+# failed framework assertion was written, also by a child process.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${ZENTROVA_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
 reports="$build_dir/sanitizer-reports"
+assertions="$build_dir/assertion-reports"
 jobs="${ZENTROVA_JOBS:-$(nproc)}"
 
 # Test binaries whose tests crash on purpose: the program's own fatal-signal handler is what they
@@ -26,17 +28,21 @@ export CCACHE_SLOPPINESS=time_macros
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-  -DZENTROVA_SANITIZE=ON -DZENTROVA_FUZZ=ON
+  -DZENTROVA_SANITIZE=ON -DZENTROVA_FUZZ=ON -DZENTROVA_FRAMEWORK_ASSERTIONS=ON
 cmake --build "$build_dir" -j "$jobs"
 
 # --- run the tests ---
 # Every report goes to a file of its own (log_path adds the process id), so that a report of a child
 # process fails the run as surely as one of a test binary. Leak checking is off: the framework, GTK
 # and fontconfig keep their process-wide state until exit and never free it.
-rm -rf "$reports"
-mkdir -p "$reports"
+rm -rf "$reports" "$assertions"
+mkdir -p "$reports" "$assertions"
 asan_options="log_path=$reports/asan:detect_leaks=0:strict_string_checks=1:check_initialization_order=1"
 ubsan_options="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$here/scripts/ubsan.supp"
+# Each process that fails a framework assertion writes it to a file of its own, as the sanitizers do;
+# the framework's own faults, each with its reason, are listed in scripts/framework-assertions.supp.
+export ZENTROVA_ASSERTION_REPORTS="$assertions"
+export ZENTROVA_ASSERTION_SUPPRESSIONS="$here/scripts/framework-assertions.supp"
 
 status=0
 cd "$build_dir"
@@ -51,13 +57,18 @@ ASAN_OPTIONS="$asan_options:$signal_options" UBSAN_OPTIONS="$ubsan_options:$sign
 # crashed or hung a reader.
 ZENTROVA_FUZZ_BUILD_DIR="$build_dir" "$here/scripts/fuzz.sh" --replay --prebuilt --parallel "$jobs" || status=1
 
-if compgen -G "$reports/*" > /dev/null; then
-  echo "Sanitizer reports:" >&2
-  for report in "$reports"/*; do
+# Prints every report in a folder and fails the run when there is one.
+show_reports() {
+  local folder="$1" title="$2" report
+  compgen -G "$folder/*" > /dev/null || return 0
+  echo "$title:" >&2
+  for report in "$folder"/*; do
     echo "=== $report" >&2
     cat "$report" >&2
   done
   status=1
-fi
+}
+show_reports "$reports" "Sanitizer reports"
+show_reports "$assertions" "Failed framework assertions"
 
 exit "$status"

@@ -1,0 +1,118 @@
+#include "framework/FrameworkAssertionLog.h"
+
+#include <juce_core/juce_core.h>
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+// The sanitizers' symbolizer, present only in a build with a sanitizer: it names each frame's
+// function, file and line, where the C library's names only the exported functions.
+extern "C" void __sanitizer_symbolize_pc (void* pc, const char* format, char* text, size_t size) __attribute__ ((weak));
+
+namespace zentrova
+{
+namespace
+{
+constexpr const char* reportFolderVariable = "ZENTROVA_ASSERTION_REPORTS";
+constexpr const char* suppressionsVariable = "ZENTROVA_ASSERTION_SUPPRESSIONS";
+constexpr const char* reportPrefix = "/assertions.";
+constexpr const char* assertionMark = "JUCE Assertion failure in ";
+constexpr mode_t reportMode = 0644;
+// Whatever an editor leaves at the end of an entry, a carriage return included.
+constexpr const char* trailingSpace = " \t\r";
+constexpr int deepestStack = 64;
+constexpr size_t frameTextSize = 2048;
+constexpr const char* frameFormat = "    %F %L";
+
+/** The framework names an assertion by the source's file name and line. */
+std::string placeOf (const char* file, int line)
+{
+    const std::string path (file);
+    return path.substr (path.find_last_of ('/') + 1) + ":" + std::to_string (line);
+}
+
+bool isSuppressed (const std::string& place)
+{
+    const auto* list = std::getenv (suppressionsVariable);
+
+    if (list == nullptr)
+        return false;
+
+    std::ifstream entries (list);
+
+    for (std::string entry; std::getline (entries, entry);)
+        if (entry.substr (0, entry.find_last_not_of (trailingSpace) + 1) == place)
+            return true;
+
+    return false;
+}
+
+/** The symbolizer writes one line for each function inlined at the address, each line ending
+    with a zero, and an empty line after the last. */
+std::string framesAt (void* returnAddress)
+{
+    char text[frameTextSize] {};
+    // A return address lies after its call; one byte back lies in the call, on the caller's line.
+    __sanitizer_symbolize_pc (static_cast<char*> (returnAddress) - 1, frameFormat, text, sizeof (text) - 1);
+
+    std::string frames;
+
+    for (const char* line = text; *line != '\0'; line += std::strlen (line) + 1)
+        frames += std::string (line) + "\n";
+
+    return frames;
+}
+
+std::string stackOfTheCaller()
+{
+    if (__sanitizer_symbolize_pc == nullptr)
+        return juce::SystemStats::getStackBacktrace().toStdString();
+
+    void* returnAddresses[deepestStack];
+    const auto depth = ::backtrace (returnAddresses, deepestStack);
+    std::string stack;
+
+    for (int i = 0; i < depth; ++i)
+        stack += framesAt (returnAddresses[i]);
+
+    return stack;
+}
+
+/** One appending write for each report, so that reports of several threads of the process stay
+    whole. */
+void appendToReport (const std::string& place)
+{
+    const auto* folder = std::getenv (reportFolderVariable);
+
+    if (folder == nullptr || *folder == '\0')
+        return;
+
+    const auto text = assertionMark + place + "\n" + stackOfTheCaller() + "\n";
+    const auto path = std::string (folder) + reportPrefix + std::to_string (::getpid());
+    const auto descriptor = ::open (path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, reportMode);
+
+    if (descriptor < 0)
+        return;
+
+    [[maybe_unused]] const auto written = ::write (descriptor, text.data(), text.size());
+    ::close (descriptor);
+}
+}
+
+void FrameworkAssertionLog::report (const char* file, int line) noexcept
+{
+    const auto place = placeOf (file, line);
+
+    if (isSuppressed (place))
+        return;
+
+    juce::logAssertion (file, line);
+    appendToReport (place);
+}
+}
