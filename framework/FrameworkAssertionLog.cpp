@@ -29,6 +29,7 @@ constexpr const char* trailingSpace = " \t\r";
 constexpr int deepestStack = 64;
 constexpr size_t frameTextSize = 2048;
 constexpr const char* frameFormat = "    %F %L";
+constexpr const char* viaWord = " via ";
 
 /** The framework names an assertion by the source's file name and line. */
 std::string placeOf (const char* file, int line)
@@ -37,18 +38,19 @@ std::string placeOf (const char* file, int line)
     return path.substr (path.find_last_of ('/') + 1) + ":" + std::to_string (line);
 }
 
-bool isSuppressed (const std::string& place)
+/** Whether a frame of the stack lies at the place: the symbolizer writes each frame's place as a
+    path, a line and a column. */
+bool hasFrameAt (const std::string& stack, const std::string& place)
 {
-    const auto* list = std::getenv (suppressionsVariable);
+    const auto written = "/" + place;
 
-    if (list == nullptr)
-        return false;
+    for (auto at = stack.find (written); at != std::string::npos; at = stack.find (written, at + 1))
+    {
+        const auto after = at + written.size();
 
-    std::ifstream entries (list);
-
-    for (std::string entry; std::getline (entries, entry);)
-        if (entry.substr (0, entry.find_last_not_of (trailingSpace) + 1) == place)
+        if (after == stack.size() || stack[after] == ':' || stack[after] == '\n')
             return true;
+    }
 
     return false;
 }
@@ -82,6 +84,32 @@ std::string stackOfTheCaller()
         stack += framesAt (returnAddresses[i]);
 
     return stack;
+}
+
+/** An entry names the place of the assertion, and where it holds only for one caller, " via " and
+    the place of that caller's call: the stack is then taken to tell. */
+bool isSuppressed (const std::string& place)
+{
+    const auto* list = std::getenv (suppressionsVariable);
+
+    if (list == nullptr)
+        return false;
+
+    std::ifstream entries (list);
+
+    for (std::string entry; std::getline (entries, entry);)
+    {
+        entry = entry.substr (0, entry.find_last_not_of (trailingSpace) + 1);
+        const auto via = entry.find (viaWord);
+
+        if (entry.substr (0, via) != place)
+            continue;
+
+        if (via == std::string::npos || hasFrameAt (stackOfTheCaller(), entry.substr (via + std::strlen (viaWord))))
+            return true;
+    }
+
+    return false;
 }
 
 /** One appending write for each report, so that reports of several threads of the process stay

@@ -13,7 +13,8 @@ namespace zentrova
     line also goes to a file of that process's own in the folder ZENTROVA_ASSERTION_REPORTS names,
     where scripts/sanitize.sh finds it. An assertion listed in the file that
     ZENTROVA_ASSERTION_SUPPRESSIONS names (its "FILE:LINE", one a line) is a fault of the framework
-    itself and reported nowhere. */
+    itself and reported nowhere; one listed as "FILE:LINE via CALLER:LINE" only when a frame of its
+    stack lies at that caller's line (which a build with the sanitizers' symbolizer tells). */
 class FrameworkAssertionLog final
 {
 public:

@@ -20,6 +20,10 @@ constexpr const char* thisFile = "FrameworkAssertionTest.cpp";
 constexpr int assertionLine = __LINE__ + 1;
 void failAnAssertion() { jassertfalse; }
 
+// A report of it names the line of the call: the next one.
+constexpr int callerLine = __LINE__ + 1;
+void failAnAssertionFromTheCaller() { failAnAssertion(); }
+
 juce::String placeOfTheAssertion()
 {
     return juce::String (thisFile) + ":" + juce::String (assertionLine);
@@ -87,4 +91,17 @@ TEST_F (FrameworkAssertionLogTest, AListedAssertionIsAFaultOfTheFrameworkAndRepo
     failAnAssertion();
 
     EXPECT_TRUE (reports().isEmpty());
+}
+
+TEST_F (FrameworkAssertionLogTest, AnAssertionListedForOneCallerIsReportedNowhereFromItAndAsUsualFromAnyOther)
+{
+    const auto list = folder.getSiblingFile ("suppressions-" + folder.getFileName());
+    ASSERT_TRUE (list.replaceWithText (placeOfTheAssertion() + " via " + thisFile + ":" + juce::String (callerLine) + "\n"));
+    setenv (suppressionsVariable, list.getFullPathName().toRawUTF8(), 1);
+
+    failAnAssertionFromTheCaller();
+    EXPECT_TRUE (reports().isEmpty()) << "the listed caller's assertion was reported";
+
+    EXPECT_NONFATAL_FAILURE (failAnAssertion(), thisFile);
+    EXPECT_EQ (reports().size(), 1) << "an assertion of another caller was not reported";
 }
