@@ -152,11 +152,13 @@ TEST_F (BrowserViewTest, AFlowThatEndedWaitsForNoPage)
     view.loadUrl (juce::URL (target));
     ASSERT_TRUE (waitUntil ([&] { return view.getState() == BrowserView::completed; }, webWaitMs));
 
-    // Started now, it fires after the view's own wait would have.
+    // A busy machine may take longer than the wait to show the first page: only what comes after
+    // the end counts. Started now, the timer fires after the view's own wait would have.
+    const auto heardBeforeTheEnd = wayOut.heard;
     bool waitedLongEnough = false;
     juce::Timer::callAfterDelay (BrowserView::wayOutDelayMs, [&] { waitedLongEnough = true; });
     ASSERT_TRUE (waitUntil ([&] { return waitedLongEnough; }, webWaitMs));
-    EXPECT_EQ (wayOut.heard, 0) << "the way out showed after the flow ended";
+    EXPECT_EQ (wayOut.heard, heardBeforeTheEnd) << "the way out showed after the flow ended";
     view.removeListener (&wayOut);
 }
 
