@@ -75,6 +75,12 @@ std::vector<juce::Rectangle<int>> shownTopLevelWindowsBesides (const juce::Compo
     return shown;
 }
 
+bool coversAny (const juce::Component& component, juce::Rectangle<int> area)
+{
+    const auto shown = shownWindowsInside (component);
+    return std::any_of (shown.begin(), shown.end(), [area] (const auto& window) { return window.intersects (area); });
+}
+
 juce::String boundsText (const std::vector<juce::Rectangle<int>>& windows)
 {
     juce::StringArray texts;

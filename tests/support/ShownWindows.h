@@ -20,6 +20,10 @@ std::vector<juce::Rectangle<int>> shownWindowsInside (const juce::Component& com
     least in part, in screen coordinates, whichever process made it. */
 std::vector<juce::Rectangle<int>> shownTopLevelWindowsBesides (const juce::Component& component);
 
+/** Whether a shown window inside the top-level window of the component covers any of the area,
+    in that window's coordinates. */
+bool coversAny (const juce::Component& component, juce::Rectangle<int> area);
+
 /** The windows' bounds, for a test's failure message. */
 juce::String boundsText (const std::vector<juce::Rectangle<int>>& windows);
 }

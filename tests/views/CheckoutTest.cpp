@@ -1048,7 +1048,16 @@ TEST_F (CheckoutForgeryTest, EveryLoadThatShowsNoPageInTimeShowsTheCancelBar)
         ASSERT_TRUE (waitUntil ([&] { return held.arrived && view->getCancelButton().isShowing(); }, webWaitMs)) << c.name << ": no way out";
         EXPECT_FALSE (held.answered) << c.name << ": the way out showed only once the load was answered";
         EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << c.name << ": a window of the engine's own shows";
-        cancelWithTheBar (c.name);
+
+        // The page that stays on the screen moves below the bar, which a real click then reaches.
+        auto& cancel = view->getCancelButton();
+        const auto bar = window.getLocalArea (&cancel, cancel.getLocalBounds());
+        const auto ended = endings.messages.size();
+        ASSERT_TRUE (waitUntil ([&] { return ! zentrova::test::shownWindowsInside (window).empty() && ! zentrova::test::coversAny (window, bar); }))
+            << c.name << ": the page covers the Cancel bar: " << zentrova::test::boundsText (zentrova::test::shownWindowsInside (window));
+        zentrova::test::screenclick::clickAt (cancel.getScreenBounds().getCentre());
+        ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << c.name << ": the click did not reach the Cancel bar";
+        EXPECT_EQ (endings.messages[(int) ended], OrderView::cancelledText) << c.name;
         held.open();
     }
 }

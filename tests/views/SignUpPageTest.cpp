@@ -625,8 +625,14 @@ TEST_F (SignUpPageTest, ALoadThatShowsNoPageInTimeHasAWayBack)
     ASSERT_TRUE (waitUntil ([&] { return held.arrived && signUp().getBackButton().isShowing(); }, webWaitMs)) << "no way back";
     EXPECT_FALSE (held.answered) << "the way back showed only once the load was answered";
     EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << "a window of the engine's own shows";
-    click (signUp().getBackButton());
-    EXPECT_EQ (wizard->getCurrentPage(), &wizard->getEmailView());
+
+    // The page that stays on the screen moves below the bar, which a real click then reaches.
+    auto& back = signUp().getBackButton();
+    const auto bar = window.getLocalArea (&back, back.getLocalBounds());
+    ASSERT_TRUE (waitUntil ([&] { return ! zentrova::test::shownWindowsInside (window).empty() && ! zentrova::test::coversAny (window, bar); }))
+        << "the page covers the way back: " << zentrova::test::boundsText (zentrova::test::shownWindowsInside (window));
+    zentrova::test::screenclick::clickAt (back.getScreenBounds().getCentre());
+    ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &wizard->getEmailView(); })) << "the click did not reach the way back";
     EXPECT_FALSE (user->isSignedIn());
     held.open();
 }
