@@ -91,7 +91,6 @@ WebView::~WebView()
 void WebView::stop()
 {
     ended = true;
-    helperShowedPage = false;
     RetiredEmbedding::retire (std::move (embedded));
     process.reset();
 }

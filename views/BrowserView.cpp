@@ -195,6 +195,14 @@ void BrowserView::handlePageFinished (const juce::String& urlText, bool countsFo
     listeners.call ([&urlText] (Listener& l) { l.pageFinished (urlText); });
 }
 
+void BrowserView::handleFailedLoad (const juce::String& errorText, const juce::String& madeFrom, bool madeByPage)
+{
+    if (madeByPage && ! takesWhatTheShownPageMakes())
+        leaveFailureToPage (errorText, madeFrom);
+    else
+        handleNetworkError (errorText);
+}
+
 void BrowserView::handleNetworkError (const juce::String& errorText)
 {
     if (errorText == cancelledLoadText)

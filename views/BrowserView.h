@@ -160,6 +160,10 @@ public:
         wayOutDelayMs pass without a page shown (see Listener::noPageShownInTime). */
     void handleLoadStarted();
     void handlePageFinished (const juce::String& urlText, bool countsForTheFlow);
+    /** A failed load of the main frame, made from this page through addresses that all count: it
+        ends the flow with its error by the rule of held pages (see handleHeldPage), and otherwise
+        is left to the page. */
+    void handleFailedLoad (const juce::String& errorText, const juce::String& madeFrom, bool madeByPage);
     void handleNetworkError (const juce::String& errorText);
 
     /** A failed load that a page which does not count made: the engine shows its error page, and
@@ -171,11 +175,6 @@ public:
         answered without an error; never the engine's own page about a failed load. False until the
         page the view was sent to is shown. */
     bool showsPageThatCounts() const { return shownPageCounts; }
-
-    /** Whether a result or a failure that the page shown made may end the flow: its server
-        answered it without an error, and in a view that takes results only from the pages origin,
-        it counts. */
-    bool takesWhatTheShownPageMakes() const;
 
     /** The embedded browser opens no window itself: an address on the in-app pages host goes to
         the user's browser, and the listeners hear of every one. */
@@ -192,6 +191,10 @@ public:
 
 private:
     void timerCallback() override;
+    /** Whether a result or a failure that the page shown made may end the flow: its server
+        answered it without an error, and in a view that takes results only from the pages origin,
+        it counts. */
+    bool takesWhatTheShownPageMakes() const;
     void leaveFlowOpen();
 
     juce::ListenerList<Listener> listeners;

@@ -11,10 +11,10 @@ constexpr int firstStatus = 100, firstErrorStatus = 400;
 
 /** An answer of 400 and above is the server's page about an error (a proxy's Bad Gateway, a plain
     Not Found), which leads nowhere whoever made its load; a page that no server answered proves
-    nothing. */
-bool isAnswerWithoutError (int status)
+    nothing, and neither does the engine's own page about a failed load. */
+bool isAnsweredWithoutError (bool errorPage, int status)
 {
-    return status >= firstStatus && status < firstErrorStatus;
+    return ! errorPage && status >= firstStatus && status < firstErrorStatus;
 }
 
 /** Whether a page made the load, not the view's own load, whose maker is an empty address. */
@@ -52,7 +52,7 @@ void ZentrovaWebBrowser::heldPageRequested (const juce::String& url, const juce:
 
 bool ZentrovaWebBrowser::countsForTheFlow (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom) const
 {
-    if (errorPage || ! isAnswerWithoutError (status))
+    if (! isAnsweredWithoutError (errorPage, status))
         return false;
 
     auto pages = madeFrom.isEmpty() ? juce::StringArray (juce::String()) : madeFrom;
@@ -68,7 +68,7 @@ void ZentrovaWebBrowser::pageLoadStarted()
 void ZentrovaWebBrowser::pageCommitted (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom)
 {
     view.handlePageCommitted (url, countsForTheFlow (url, errorPage, status, madeFrom), isMadeByPage (madeFrom),
-                              ! errorPage && isAnswerWithoutError (status));
+                              isAnsweredWithoutError (errorPage, status));
 }
 
 void ZentrovaWebBrowser::pageFinishedLoading (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom)
@@ -84,10 +84,8 @@ bool ZentrovaWebBrowser::pageLoadHadNetworkError (const juce::String& errorInfo,
 
     if (foreign >= 0)
         view.leaveFailureToPage (errorInfo, madeFrom[foreign]);
-    else if (isMadeByPage (madeFrom) && ! view.takesWhatTheShownPageMakes())
-        view.leaveFailureToPage (errorInfo, madeFrom[0]);
     else
-        view.handleNetworkError (errorInfo);
+        view.handleFailedLoad (errorInfo, madeFrom[0], isMadeByPage (madeFrom));
 
     return false;
 }
