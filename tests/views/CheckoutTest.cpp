@@ -966,19 +966,29 @@ TEST_F (CheckoutForgeryTest, TheEnginesEndShowsTheErrorPanelWhateverPageItShowed
 TEST_F (CheckoutForgeryTest, WhatAPageAnsweredWithAnErrorMakesNeverEndsThePurchase)
 {
     // The card page's own address answered with an error page that goes on to a result of its own
-    // making, as a store's or a proxy's error page could.
+    // making, as a store's or a proxy's error page could, or to a page of the store's web site
+    // where nothing listens, whose failure would end the purchase with the engine's text.
+    const auto storeDown = "http://127.0.0.1:" + std::to_string (zentrova::test::unusedLoopbackPort());
+    setenv ("ZENTROVA_WEB_URL", storeDown.c_str(), 1);
+    ServiceConfig::reloadFromEnvironment();
+    constexpr const char* failureLeftText = "left to its page";
+
     struct Case
     {
         const char* name;
         FakeReply cardPage;
+        const char* arrivalText;
     };
 
     const Case cases[] = {
         { "a 500 page whose script goes to a result",
-          FakeReply::text ("<html><body><script>location.href = '" + forgedResult() + "';</script></body></html>", "text/html", 500) },
+          FakeReply::text ("<html><body><script>location.href = '" + forgedResult() + "';</script></body></html>", "text/html", 500), refusedText },
         { "a 502 page with a refresh to a result",
           FakeReply::text ("<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + forgedResult() + "\"></head><body>Bad Gateway</body></html>",
-                           "text/html", 502) },
+                           "text/html", 502),
+          refusedText },
+        { "a 500 page whose script goes to a store page that cannot be reached",
+          FakeReply::text ("<html><body><script>location.href = '" + storeDown + "/help';</script></body></html>", "text/html", 500), failureLeftText },
     };
 
     for (const auto& c : cases)
@@ -986,9 +996,9 @@ TEST_F (CheckoutForgeryTest, WhatAPageAnsweredWithAnErrorMakesNeverEndsThePurcha
         const auto card = "/card-" + juce::String (++cardPages).toStdString();
         server.on ("GET", card, c.cardPage);
         const auto ended = endings.messages.size(), failed = endings.failures.size();
-        const auto refusedBefore = logged (refusedText);
+        const auto arrivedBefore = logged (c.arrivalText);
         startPurchase (card);
-        ASSERT_TRUE (waitUntil ([&] { return logged (refusedText) > refusedBefore || endings.messages.size() > ended || endings.failures.size() > failed; }, webWaitMs))
+        ASSERT_TRUE (waitUntil ([&] { return logged (c.arrivalText) > arrivedBefore || endings.messages.size() > ended || endings.failures.size() > failed; }, webWaitMs))
             << c.name;
         EXPECT_EQ (endings.failures.size(), failed) << c.name << ": " << endings.failures.joinIntoString ("\n");
         EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << c.name << ": a window of the engine's own shows";
