@@ -52,11 +52,19 @@ set_target_properties(zentrova_juce PROPERTIES
 
 # A release build compiles the framework's assertions out, so one that fails would pass every test
 # unseen. This build keeps them and reports each failed one (framework/FrameworkAssertionLog), also
-# from processes that a test starts; scripts/sanitize.sh turns it on.
-option(ZENTROVA_FRAMEWORK_ASSERTIONS "Compile the framework's assertions in and report each failed one" OFF)
+# from processes that a test starts; scripts/sanitize.sh turns it on, and a Debug build has it, so
+# that both know the framework's own faults alike.
+set(framework_assertions_default OFF)
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(framework_assertions_default ON)
+endif()
+option(ZENTROVA_FRAMEWORK_ASSERTIONS "Compile the framework's assertions in and report each failed one" ${framework_assertions_default})
 
 if(ZENTROVA_FRAMEWORK_ASSERTIONS)
-    target_sources(zentrova_juce PRIVATE "${PROJECT_SOURCE_DIR}/framework/FrameworkAssertionLog.cpp")
+    set(framework_assertion_log "${PROJECT_SOURCE_DIR}/framework/FrameworkAssertionLog.cpp")
+    target_sources(zentrova_juce PRIVATE "${framework_assertion_log}")
+    set_source_files_properties("${framework_assertion_log}" PROPERTIES
+        COMPILE_DEFINITIONS "ZENTROVA_FRAMEWORK_FAULTS=\"${PROJECT_SOURCE_DIR}/scripts/framework-assertions.supp\"")
     target_include_directories(zentrova_juce PRIVATE "${PROJECT_SOURCE_DIR}")
     target_compile_definitions(zentrova_juce
         PUBLIC

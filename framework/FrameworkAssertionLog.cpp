@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 
 // The sanitizers' symbolizer, present only in a build with a sanitizer: it names each frame's
@@ -30,6 +32,8 @@ constexpr int deepestStack = 64;
 constexpr size_t frameTextSize = 2048;
 constexpr const char* frameFormat = "    %F %L";
 constexpr const char* viaWord = " via ";
+/** The binutils' reader of a program's debugging information, a part of every build machine. */
+constexpr const char* addressReader = "addr2line";
 
 /** The framework names an assertion by the source's file name and line. */
 std::string placeOf (const char* file, int line)
@@ -48,7 +52,7 @@ bool hasFrameAt (const std::string& stack, const std::string& place)
     {
         const auto after = at + written.size();
 
-        if (after == stack.size() || stack[after] == ':' || stack[after] == '\n')
+        if (after == stack.size() || stack[after] == ':' || stack[after] == '\n' || stack[after] == ' ')
             return true;
     }
 
@@ -71,13 +75,44 @@ std::string framesAt (void* returnAddress)
     return frames;
 }
 
+/** Without the sanitizers' symbolizer (a Debug build), the binutils' reader names each frame's
+    function, file and line: one run for each object file, with the calls' offsets in it. */
+std::string framesReadFromTheObjectFiles (void* const* returnAddresses, int depth)
+{
+    std::map<std::string, juce::StringArray> offsetsByObject;
+
+    for (int i = 0; i < depth; ++i)
+    {
+        const auto* call = static_cast<const char*> (returnAddresses[i]) - 1;
+        Dl_info object {};
+
+        if (::dladdr (call, &object) != 0 && object.dli_fname != nullptr && object.dli_fbase != nullptr)
+            offsetsByObject[object.dli_fname].add ("0x" + juce::String::toHexString ((juce::pointer_sized_int) (call - static_cast<const char*> (object.dli_fbase))));
+    }
+
+    std::string frames;
+
+    for (const auto& [file, offsets] : offsetsByObject)
+    {
+        juce::StringArray arguments { addressReader, "-f", "-i", "-C", "-e", juce::String (file) };
+        arguments.addArray (offsets);
+        juce::ChildProcess reader;
+
+        if (reader.start (arguments, juce::ChildProcess::wantStdOut))
+            frames += reader.readAllProcessOutput().toStdString();
+    }
+
+    return frames;
+}
+
 std::string stackOfTheCaller()
 {
-    if (__sanitizer_symbolize_pc == nullptr)
-        return juce::SystemStats::getStackBacktrace().toStdString();
-
     void* returnAddresses[deepestStack];
     const auto depth = ::backtrace (returnAddresses, deepestStack);
+
+    if (__sanitizer_symbolize_pc == nullptr)
+        return framesReadFromTheObjectFiles (returnAddresses, depth);
+
     std::string stack;
 
     for (int i = 0; i < depth; ++i)
@@ -90,10 +125,8 @@ std::string stackOfTheCaller()
     the place of that caller's call: the stack is then taken to tell. */
 bool isSuppressed (const std::string& place)
 {
-    const auto* list = std::getenv (suppressionsVariable);
-
-    if (list == nullptr)
-        return false;
+    const auto* chosen = std::getenv (suppressionsVariable);
+    const auto* list = chosen != nullptr ? chosen : ZENTROVA_FRAMEWORK_FAULTS;
 
     std::ifstream entries (list);
 

@@ -11,10 +11,13 @@ namespace zentrova
     the standard error of the process that failed, which no test sees when that process is one the
     test started: the program, its web view's helper, its crash handler or the demo store. So each
     line also goes to a file of that process's own in the folder ZENTROVA_ASSERTION_REPORTS names,
-    where scripts/sanitize.sh finds it. An assertion listed in the file that
-    ZENTROVA_ASSERTION_SUPPRESSIONS names (its "FILE:LINE", one a line) is a fault of the framework
-    itself and reported nowhere; one listed as "FILE:LINE via CALLER:LINE" only when a frame of its
-    stack lies at that caller's line (which a build with the sanitizers' symbolizer tells). */
+    where scripts/sanitize.sh finds it.
+
+    An assertion listed in scripts/framework-assertions.supp (its "FILE:LINE", one a line) is a
+    fault of the framework itself and reported nowhere; one listed as "FILE:LINE via CALLER:LINE"
+    only when a frame of its stack lies at that caller's line (which the sanitizers' symbolizer
+    tells, or without it the binutils' reader of the program's debugging information).
+    ZENTROVA_ASSERTION_SUPPRESSIONS names another list instead; set empty, none. */
 class FrameworkAssertionLog final
 {
 public:

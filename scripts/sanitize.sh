@@ -40,9 +40,9 @@ mkdir -p "$reports" "$assertions"
 asan_options="log_path=$reports/asan:detect_leaks=0:strict_string_checks=1:check_initialization_order=1"
 ubsan_options="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$here/scripts/ubsan.supp"
 # Each process that fails a framework assertion writes it to a file of its own, as the sanitizers do;
-# the framework's own faults, each with its reason, are listed in scripts/framework-assertions.supp.
+# the framework's own faults, each with its reason, are listed in scripts/framework-assertions.supp,
+# which the build reads.
 export ZENTROVA_ASSERTION_REPORTS="$assertions"
-export ZENTROVA_ASSERTION_SUPPRESSIONS="$here/scripts/framework-assertions.supp"
 
 status=0
 cd "$build_dir"

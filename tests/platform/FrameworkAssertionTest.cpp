@@ -30,7 +30,7 @@ juce::String placeOfTheAssertion()
 }
 
 /** A folder of its own for the reports, so that the assertions this test fails on purpose never
-    reach the run's own folder, and no list of suppressions unless the test writes one. */
+    reach the run's own folder, and no list of the framework's faults unless the test writes one. */
 class FrameworkAssertionLogTest : public ::testing::Test
 {
 protected:
@@ -48,7 +48,7 @@ protected:
 
     const juce::File folder = zentrova::test::makeTempFolder ("assertions");
     const zentrova::test::ScopedVariable reportFolder { reportFolderVariable, folder.getFullPathName().toStdString() };
-    const zentrova::test::ScopedVariable suppressions { suppressionsVariable, std::nullopt };
+    const zentrova::test::ScopedVariable suppressions { suppressionsVariable, std::string() };
 };
 }
 
