@@ -90,9 +90,16 @@ void BuyButton::updateState()
     installed = plugin->isPluginOrWire();
 
     if (installed && ! updateAvailable)
-        setLabel ("Installed", false);
+        showInstalled();
     else
         setLabel (actionLabel(), true);
+}
+
+void BuyButton::showInstalled()
+{
+    // A change of state under a resting pointer brings no new enter, so the label would otherwise
+    // say "Installed" and take no click until the pointer moved.
+    setLabel (pointerOver ? "Remove" : "Installed", pointerOver);
 }
 
 void BuyButton::resized()
@@ -196,8 +203,10 @@ void BuyButton::setDownloading (bool flag)
 
 void BuyButton::mouseEnter (const juce::MouseEvent&)
 {
+    pointerOver = true;
+
     if (installed && ! updateAvailable)
-        setLabel ("Remove", true);
+        showInstalled();
 
     if (downloading && cancelOnHover)
     {
@@ -208,8 +217,10 @@ void BuyButton::mouseEnter (const juce::MouseEvent&)
 
 void BuyButton::mouseExit (const juce::MouseEvent& event)
 {
+    pointerOver = false;
+
     if (installed && ! updateAvailable)
-        setLabel ("Installed", false);
+        showInstalled();
 
     if (downloading)
     {

@@ -79,6 +79,8 @@ private:
     void setOrdering (bool flag);
     void setDownloading (bool flag);
     void remove();
+    /** "Installed", or the removal while the pointer is over the button. */
+    void showInstalled();
     void install (const std::shared_ptr<Bundle>& bundle, const juce::String& action);
     void order (const std::shared_ptr<Bundle>& bundle);
     juce::String actionLabel() const;
@@ -98,6 +100,9 @@ private:
     bool installed = false;
     bool updateAvailable = false;
     bool cancelOnHover = true;
+    /** As the button's and its label's enters and exits tell: the framework sends the exit of one
+        before the enter of the other. */
+    bool pointerOver = false;
     bool listeningToOrders = false;
     juce::int64 shownDone = 0;
     juce::int64 shownTotal = 0;

@@ -529,7 +529,10 @@ TEST_F (DemoDrive, ADoubleClickOnInstallTryOrAPriceActsOnceAndTheAssetStaysInsta
         // The second click was handled with its release: an order or a removal it made has begun.
         EXPECT_FALSE (buy.isOrdering()) << c.name << ": the second click ordered again";
         EXPECT_TRUE (installed()) << c.name << ": the second click removed what the first installed";
-        EXPECT_EQ (label.getButtonText(), c.tryIt ? "uninstall" : "Remove") << c.name;
+        // The label under the resting pointer changes once the framework next tells the button
+        // that the pointer is over it, which a busy machine may do a while after the click.
+        const juce::String offeredNow = c.tryIt ? "uninstall" : "Remove";
+        EXPECT_TRUE (waitUntil ([&] { return label.getButtonText() == offeredNow; })) << c.name << ": " << label.getButtonText();
         expectInstalledIntoTheDemoHost (*c.asset);
         shoot ("double-clicked-" + juce::String (c.name).replaceCharacter (' ', '-').removeCharacters ("'"));
         EXPECT_TRUE (waitUntil ([&] { return storeLines ("POST /v1/user/orders 201") - ordersBefore >= orders; }));

@@ -244,6 +244,29 @@ TEST_F (BuyButtonTest, TheRepeatPressesOfADoubleClickDoNothingWhileALaterClickOr
     EXPECT_TRUE (waitUntil (installedNow)) << "the key right after a double-click did nothing";
 }
 
+TEST_F (BuyButtonTest, AChangeUnderARestingPointerKeepsOfferingTheRemoval)
+{
+    serveBundle ("101", "1.0");
+    const auto plugin = addAsset ({ "101" });
+    plugin->setOwned (true);
+    const auto button = makeButton (plugin);
+    PointerClicks pointer (*button);
+    const auto start = juce::Time::currentTimeMillis();
+
+    pointer.clickAt (start);
+    ASSERT_TRUE (waitUntil ([&] { return ! plugin->isInstalling() && plugin->isInstalled (storeTarget7); }));
+    ASSERT_TRUE (waitUntil ([&] { return label (*button) == "Remove"; })) << "the pointer over the installed asset";
+
+    // Any later news of the asset (the owned list refreshed, a rating) while the pointer rests.
+    plugin->setRating ({});
+    EXPECT_EQ (label (*button), "Remove");
+    EXPECT_TRUE (button->getInnerButton().isEnabled());
+
+    pointer.clickAt (start + PointerClicks::pastDoubleClick());
+    EXPECT_TRUE (waitUntil ([&] { return ! plugin->isInstalling() && ! plugin->isInstalled (storeTarget7); }))
+        << "a click on the resting pointer's label did not remove the asset";
+}
+
 TEST_F (BuyButtonTest, ADoubleClickOnThePriceMakesOneOrder)
 {
     server.on ("POST", ordersRoute, FakeReply::json (R"({"data": {"id": "ord_1", "status": "pending"}})"));
