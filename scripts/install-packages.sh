@@ -15,7 +15,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-libav
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
-  xvfb xauth libxtst-dev xdg-utils libglib2.0-bin dbus-x11 dbus-daemon fonts-dejavu-core libgl1-mesa-dri
+  xvfb xauth libxtst-dev xdg-utils libglib2.0-bin dbus-x11 dbus-daemon fonts-dejavu-core libgl1-mesa-dri procps
   clang libclang-rt-14-dev
   libarchive-tools unzip
 )

@@ -18,7 +18,7 @@ targets=(Zentrova ZentrovaCrashHandler)
 "$here/scripts/setup.sh" "${targets[@]}"
 
 source "$here/scripts/desktop-entry.sh"
-install_desktop_entry "$build_dir/bin/zentrova.desktop"
+install_desktop_entry "$here/app/desktop/zentrova.desktop.in" "$build_dir/bin/Zentrova"
 
 if [ -n "${ZENTROVA_API_URL:-}" ]; then
   exec "$build_dir/bin/Zentrova" "$@"

@@ -56,7 +56,6 @@ printf '#!/bin/sh\n' >"$tools/xdg-mime"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/client-args"\nenv >"%s/client-env"\n' "$scratch" "$scratch" >"$build_dir/bin/Zentrova"
 chmod +x "$tools"/* "$build_dir/bin/Zentrova"
 ln -s "$store_program" "$build_dir/bin/ZentrovaDemoStore"
-touch "$build_dir/bin/zentrova.desktop"
 
 run() {
   env -u ZENTROVA_API_URL PATH="$tools:$PATH" ZENTROVA_BUILD_DIR="$build_dir" XDG_DATA_HOME="$scratch/data" \
@@ -81,6 +80,12 @@ grep -qx 'apt-get install -y -qq --no-install-recommends libarchive-tools unzip'
   || fail "the start installed: $(grep '^apt-get install' "$scratch/calls")"
 grep -q '^ZENTROVA_API_URL=http://127\.0\.0\.1:[0-9]*$' "$scratch/client-env" || fail "the client did not run against the demo store"
 [ "$(cat "$scratch/client-args")" = "$link" ] || fail "the client did not get the start's arguments"
+# The start registered the built client for links in the user's own data folder.
+rm "$scratch/client-args"
+grep -qx "Exec=$scratch/data/zentrova/open-link %u" "$scratch/data/applications/zentrova.desktop" \
+  || fail "the start installed no desktop entry for its launcher"
+"$scratch/data/zentrova/open-link" "$link" && [ "$(cat "$scratch/client-args")" = "$link" ] \
+  || fail "the start's launcher does not run the built client with the link"
 
 # A link while a demo runs: its store keeps the profile's state, so the start's own store ends
 # without touching it, and the client (which hands the link to the running one) goes to that store.
