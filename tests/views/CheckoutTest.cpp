@@ -1111,7 +1111,8 @@ TEST_F (CheckoutForgeryTest, ACardPageThatStopsAnsweringShowsTheCancelBarWhoseCl
 
     gate.open();
     auto& cancel = view->getCancelButton();
-    ASSERT_TRUE (waitUntil ([&] { return cancel.isShowing(); }, webWaitMs)) << "no way out of a page that takes no click";
+    // Within the usual wait: the engine by itself noticed only after a hundred seconds.
+    ASSERT_TRUE (waitUntil ([&] { return cancel.isShowing(); })) << "no way out of a page that takes no click";
     EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << "a window of the engine's own shows";
 
     // The page that stays on the screen moves below the bar, which a real click then reaches.
@@ -1125,7 +1126,7 @@ TEST_F (CheckoutForgeryTest, ACardPageThatStopsAnsweringShowsTheCancelBarWhoseCl
 
     // The helper ends the page's engine before it ends itself; its network process ends by itself.
     ASSERT_TRUE (waitUntil ([&] { return zentrova::test::processHasEnded (helper); }, webWaitMs)) << "the helper still runs";
-    EXPECT_EQ (zentrova::test::stillRunning (pages), "") << "the page's engine outlived its helper";
+    EXPECT_TRUE (zentrova::test::stillRunning (pages).isEmpty()) << "the page's engine outlived its helper: " << zentrova::test::stillRunning (pages);
     EXPECT_TRUE (waitUntil ([&] { return zentrova::test::stillRunning (engine).isEmpty(); }, webWaitMs)) << zentrova::test::stillRunning (engine);
 }
 
@@ -1160,9 +1161,9 @@ TEST_F (CheckoutForgeryTest, APageThatAnswersAgainHidesTheCancelBarOnlyWhenItBel
 
         const auto busy = reports.answers.size();
         gate.open();
-        ASSERT_TRUE (waitUntil ([&] { return reports.stoppedSince (busy) && view->getCancelButton().isShowing(); }, webWaitMs)) << c.name << ": no way out";
+        ASSERT_TRUE (waitUntil ([&] { return reports.stoppedSince (busy) && view->getCancelButton().isShowing(); })) << c.name << ": no way out";
         gate.shut();
-        ASSERT_TRUE (waitUntil ([&] { return reports.answersAgainSince (busy); }, webWaitMs)) << c.name << ": the page never answered again";
+        ASSERT_TRUE (waitUntil ([&] { return reports.answersAgainSince (busy); })) << c.name << ": the page never answered again";
         view->getBrowser()->removeListener (&reports);
         EXPECT_EQ (view->getCancelButton().isVisible(), c.barAfterwards) << c.name;
         EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << c.name << ": a window of the engine's own shows";

@@ -655,7 +655,8 @@ TEST_F (SignUpPageTest, ARegistrationPageThatStopsAnsweringHasAWayBackWhoseClick
 
     gate.open();
     auto& back = signUp().getBackButton();
-    ASSERT_TRUE (waitUntil ([&] { return back.isShowing(); }, webWaitMs)) << "no way back from a page that takes no click";
+    // Within the usual wait: the engine by itself noticed only after a hundred seconds.
+    ASSERT_TRUE (waitUntil ([&] { return back.isShowing(); })) << "no way back from a page that takes no click";
     EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << "a window of the engine's own shows";
 
     // The page that stays on the screen moves below the bar, which a real click then reaches.
@@ -669,7 +670,7 @@ TEST_F (SignUpPageTest, ARegistrationPageThatStopsAnsweringHasAWayBackWhoseClick
 
     // The helper ends the page's engine before it ends itself; its network process ends by itself.
     ASSERT_TRUE (waitUntil ([&] { return zentrova::test::processHasEnded (helper); }, webWaitMs)) << "the helper still runs";
-    EXPECT_EQ (zentrova::test::stillRunning (pages), "") << "the page's engine outlived its helper";
+    EXPECT_TRUE (zentrova::test::stillRunning (pages).isEmpty()) << "the page's engine outlived its helper: " << zentrova::test::stillRunning (pages);
     EXPECT_TRUE (waitUntil ([&] { return zentrova::test::stillRunning (engine).isEmpty(); }, webWaitMs)) << zentrova::test::stillRunning (engine);
 }
 
@@ -684,9 +685,9 @@ TEST_F (SignUpPageTest, ARegistrationPageThatAnswersAgainHidesItsWayBack)
     EXPECT_FALSE (back.isVisible()) << "the registration page belongs to the registration";
 
     gate.open();
-    ASSERT_TRUE (waitUntil ([&] { return back.isShowing(); }, webWaitMs)) << "no way back from a page that takes no click";
+    ASSERT_TRUE (waitUntil ([&] { return back.isShowing(); })) << "no way back from a page that takes no click";
     gate.shut();
-    EXPECT_TRUE (waitUntil ([&] { return ! back.isVisible(); }, webWaitMs)) << "the way back stays over a page of the registration";
+    EXPECT_TRUE (waitUntil ([&] { return ! back.isVisible(); })) << "the way back stays over a page of the registration";
     EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << "a window of the engine's own shows";
     EXPECT_EQ (wizard->getCurrentPage(), &signUp());
 }
