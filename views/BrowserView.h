@@ -51,8 +51,8 @@
 //
 // A flow that ends (close) stops its page, whose later doings are never reported, and ends the
 // engine's processes that showed it, also one that no longer answers; the page's window is on the
-// screen exactly while the view shows (see WebView). A page whose address is too
-// long to report is reported by its origin.
+// screen exactly while the view shows (see WebView). A page whose address is too long to report
+// is reported by its origin.
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
