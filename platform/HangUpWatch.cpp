@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <thread>
 
-void HangUpWatch::endProcessOnHangUp (int socketFd, int status)
+void HangUpWatch::endProcessOnHangUp (int socketFd, int status, void (*lastStep)())
 {
-    std::thread ([socketFd, status]
+    std::thread ([socketFd, status, lastStep]
     {
         // A hang-up and an error are reported whatever is asked for; asking for no input keeps the
         // watch asleep while messages arrive.
@@ -18,6 +18,7 @@ void HangUpWatch::endProcessOnHangUp (int socketFd, int status)
         {
         }
 
+        lastStep();
         _exit (status);
     }).detach();
 }

@@ -7,7 +7,8 @@
 class HangUpWatch
 {
 public:
-    /** Starts the watch; the socket must stay open for the life of the process. The process then
-        ends with the status, without running static destructors or exit handlers. */
-    static void endProcessOnHangUp (int socketFd, int status);
+    /** Starts the watch; the socket must stay open for the life of the process. On the hang-up the
+        watch's thread runs lastStep, which must not wait for any other thread, and the process
+        then ends with the status, without running static destructors or exit handlers. */
+    static void endProcessOnHangUp (int socketFd, int status, void (*lastStep)());
 };

@@ -70,6 +70,7 @@ void WebView::startHelper()
 {
     ended = false;
     helperShowedPage = false;
+    answering = true;
     process = std::make_unique<WebViewProcess> (helperArguments, [this] (const WebViewChannel::Message& message)
     {
         handleMessage (message);
@@ -122,6 +123,7 @@ void WebView::pageCommitted (const juce::String&, bool, int, const juce::StringA
 void WebView::pageFinishedLoading (const juce::String&, bool, int, const juce::StringArray&) {}
 bool WebView::pageLoadHadNetworkError (const juce::String&, const juce::StringArray&) { return true; }
 void WebView::newWindowAttemptingToLoad (const juce::String&) {}
+void WebView::pageAnsweringChanged (bool) {}
 
 void WebView::paint (juce::Graphics& g)
 {
@@ -211,6 +213,11 @@ void WebView::handleMessage (const WebViewChannel::Message& message)
         reportError (first, pagesOf (second));
     else if (message.kind == WebViewHelper::newWindow)
         newWindowAttemptingToLoad (first);
+    else if (message.kind == WebViewHelper::answering)
+    {
+        answering = first == WebViewHelper::answers;
+        pageAnsweringChanged (answering);
+    }
     else if (message.kind == WebViewProcess::endedKind)
     {
         ended = true;

@@ -14,7 +14,7 @@ class WebViewProcess;
     Page events arrive on the message thread, after the event happened in the helper, and only for
     the main frame. Pages load only over http and https (the view's own address excepted) and never
     download anything. The view can be deleted at any moment: events still on their way are dropped
-    and the helper ends on its own.
+    and the helper ends on its own, and the engine's processes that show its pages with it.
 
     The page's window is on the screen exactly while the view is showing and its helper has shown a
     page (the engine's own page about a failed load counts): until then the view shows what lies
@@ -67,6 +67,13 @@ public:
     virtual bool pageLoadHadNetworkError (const juce::String& errorInfo, const juce::StringArray& madeFrom);
     /** A page tried to open a window of its own, which never opens. */
     virtual void newWindowAttemptingToLoad (const juce::String& newUrl);
+    /** The engine's process that shows the page stopped answering, or answers again (see
+        pageAnswers). */
+    virtual void pageAnsweringChanged (bool answers);
+
+    /** Whether the engine's process that shows the page answers: one that does not takes no input,
+        so nothing on the page takes a click. A new helper's page answers. */
+    bool pageAnswers() const { return answering; }
 
     /** The error a page load reports when the helper ended, or could not start. */
     static constexpr const char* helperEndedText = "The web view's helper process ended.";
@@ -96,6 +103,7 @@ private:
     std::unique_ptr<WebViewProcess> process;
     bool ended = false;
     bool helperShowedPage = false;
+    bool answering = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebView)
 };

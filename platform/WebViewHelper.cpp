@@ -1,8 +1,10 @@
 #include "platform/WebViewHelper.h"
 
 #include "platform/EngineDialogs.h"
+#include "platform/EnginePageProcesses.h"
 #include "platform/HangUpWatch.h"
 #include "platform/MainFrameLoads.h"
+#include "platform/PageResponsiveness.h"
 #include "platform/WebViewChannel.h"
 #include "platform/WebViewReport.h"
 
@@ -196,6 +198,10 @@ public:
     {
         createView (dataFolder, background);
         removeOtherRuleSets();
+        responsiveness = std::make_unique<PageResponsiveness> (view, [this] (bool answers)
+        {
+            tell (WebViewHelper::answering, answers ? WebViewHelper::answers : WebViewHelper::doesNotAnswer);
+        });
     }
 
     ~Helper()
@@ -216,7 +222,7 @@ public:
             return EXIT_FAILURE;
 
         g_unix_fd_add (channel.getFd(), static_cast<GIOCondition> (G_IO_IN | G_IO_HUP | G_IO_ERR), socketReady, this);
-        HangUpWatch::endProcessOnHangUp (channel.getFd(), EXIT_SUCCESS);
+        HangUpWatch::endProcessOnHangUp (channel.getFd(), EXIT_SUCCESS, EnginePageProcesses::end);
         gtk_main();
         return EXIT_SUCCESS;
     }
@@ -551,6 +557,7 @@ private:
         }
         else if (event == WEBKIT_LOAD_COMMITTED)
         {
+            helper.responsiveness->pageCommitted();
             const auto* uri = webkit_web_view_get_uri (webView);
             helper.tellPage (WebViewHelper::committed, helper.loads.committed (uri != nullptr ? uri : ""));
         }
@@ -607,6 +614,7 @@ private:
     std::vector<std::string> waitingLoads;
 
     MainFrameLoads loads;
+    std::unique_ptr<PageResponsiveness> responsiveness;
 };
 
 int runHelper (int argc, char* argv[])
@@ -634,5 +642,7 @@ bool WebViewHelper::isHelperStart (int argc, char* argv[])
 
 void WebViewHelper::runAndExit (int argc, char* argv[])
 {
-    _exit (runHelper (argc, argv));
+    const auto status = runHelper (argc, argv);
+    EnginePageProcesses::end();
+    _exit (status);
 }

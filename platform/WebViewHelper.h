@@ -7,7 +7,8 @@
     view in a GTK plug that the web view embeds, and speaks with the web view through a
     WebViewChannel: pages to load come in, page events and the plug's window go out. It ends as soon
     as the web view closes its end of the socket, whatever it is doing then (see HangUpWatch), and
-    never because of what a page does. Nothing of the engine shows outside the page: its dialogs
+    never because of what a page does; the engine's processes that show its pages end with it
+    (see EnginePageProcesses). Nothing of the engine shows outside the page: its dialogs
     and choosers are answered without showing (see EngineDialogs).
 
     Pages load only over http and https (the web view's own address excepted), never download
@@ -53,6 +54,12 @@ public:
         none when the helper itself failed. */
     static constexpr const char* failed = "failed";
     static constexpr const char* newWindow = "newWindow";
+    /** Whether the engine's process that shows the page answers (see PageResponsiveness): `answers`,
+        or `doesNotAnswer` while it takes no input, sent each time that changes. A new helper's page
+        answers. */
+    static constexpr const char* answering = "answering";
+    static constexpr const char* answers = "yes";
+    static constexpr const char* doesNotAnswer = "no";
 
     /** The failure reported when the engine's process that showed the page ended. */
     static constexpr const char* pageProcessEndedText = "The page stopped: the web engine showing it ended.";

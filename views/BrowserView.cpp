@@ -39,6 +39,7 @@ BrowserView::~BrowserView() = default;
 void BrowserView::loadUrl (const juce::URL& newUrl)
 {
     url = newUrl;
+    shownUrl.clear();
     result.clear();
     shownPageCounts = false;
     shownPageAnswered = false;
@@ -167,6 +168,7 @@ void BrowserView::handleHeldPage (const juce::String& urlText, const juce::Strin
 void BrowserView::handlePageCommitted (const juce::String& urlText, bool countsForTheFlow, bool madeByPage, bool answered)
 {
     stopTimer();
+    shownUrl = urlText;
     shownPageAnswered = answered;
     shownPageCounts = countsForTheFlow && (! onlyPagesOrigin || ! madeByPage || shownPageCounts);
     listeners.call ([&urlText] (Listener& l) { l.pageShown (urlText); });
@@ -193,6 +195,17 @@ void BrowserView::handlePageFinished (const juce::String& urlText, bool countsFo
         setState (loaded);
 
     listeners.call ([&urlText] (Listener& l) { l.pageFinished (urlText); });
+}
+
+void BrowserView::handlePageAnswering()
+{
+    listeners.call ([] (Listener& l) { l.pageAnsweringChanged(); });
+}
+
+// A page that takes no input traps the user as surely as one that never shows.
+bool BrowserView::showsPageThatCounts() const
+{
+    return shownPageCounts && browser->pageAnswers();
 }
 
 void BrowserView::handleFailedLoad (const juce::String& errorText, const juce::String& madeFrom, bool madeByPage)

@@ -31,10 +31,12 @@
 //
 // The way out (the checkout's Cancel bar, the sign-up page's way back) hides only while the page
 // shown provably belongs to the flow (showsPageThatCounts): its load counts by the rule of result
-// pages, its own address counts, its server answered without an error (a status below 400), and it
-// is no page of the engine's own. Every other page, whatever the view does not take
-// (flowLeftOpen), and every load of the main frame that shows no page within wayOutDelayMs,
-// whoever made it, show the way out; a flow that ended waits for no page.
+// pages, its own address counts, its server answered without an error (a status below 400), it
+// is no page of the engine's own, and the engine's process that shows it answers. Every other
+// page, whatever the view does not take (flowLeftOpen), every load of the main frame that shows no
+// page within wayOutDelayMs, whoever made it, and a page whose process stops answering (a script
+// that never returns, a frame's included, takes the page's own buttons with it) show the way out;
+// a page that answers again hides it only if it counts. A flow that ended waits for no page.
 //
 // The sign-up view hands over a token, so it also takes a page's result, and counts a page that a
 // page made, only while the page shown counts: a store page that a foreign page led to counts for
@@ -47,9 +49,10 @@
 // alone, as the payment provider returns to a store page that goes on to the result, and the store
 // itself tells what became of the order once a result arrives.
 //
-// A flow that ends (close) stops its page, whose later doings are never reported; the page's
-// window is on the screen exactly while the view shows (see WebView). A page whose address is too
-// long to report is reported by its origin.
+// A flow that ends (close) stops its page, whose later doings are never reported, and ends the
+// engine's processes that showed it, also one that no longer answers; the page's window is on the
+// screen exactly while the view shows (see WebView). A page whose address is too long to report
+// is reported by its origin.
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -101,6 +104,9 @@ public:
         /** The load has shown no page within wayOutDelayMs, and the engine never gives up on a
             page that does not answer: the flow needs its way out until a page that counts shows. */
         virtual void noPageShownInTime() {}
+        /** The engine's process that shows the page stopped answering, which takes the page's own
+            buttons with it, or answers again: see showsPageThatCounts. */
+        virtual void pageAnsweringChanged() {}
     };
 
     BrowserView();
@@ -160,6 +166,8 @@ public:
         wayOutDelayMs pass without a page shown (see Listener::noPageShownInTime). */
     void handleLoadStarted();
     void handlePageFinished (const juce::String& urlText, bool countsForTheFlow);
+    /** The engine's process that shows the page stopped answering, or answers again. */
+    void handlePageAnswering();
     /** A failed load of the main frame, made from this page through addresses that all count: it
         ends the flow with its error by the rule of held pages (see handleHeldPage), and otherwise
         is left to the page. */
@@ -172,9 +180,12 @@ public:
 
     /** Whether the page shown provably belongs to the flow: its load was made by the view or by a
         page that counts, every address on its way counts, and so does its own, and its server
-        answered without an error; never the engine's own page about a failed load. False until the
-        page the view was sent to is shown. */
-    bool showsPageThatCounts() const { return shownPageCounts; }
+        answered without an error; never the engine's own page about a failed load, nor one whose
+        process does not answer. False until the page the view was sent to is shown. */
+    bool showsPageThatCounts() const;
+
+    /** The address of the page that the main frame shows; empty until the first shows. */
+    const juce::String& getShownUrl() const { return shownUrl; }
 
     /** The embedded browser opens no window itself: an address on the in-app pages host goes to
         the user's browser, and the listeners hear of every one. */
@@ -201,6 +212,7 @@ private:
     juce::StringPairArray result { true };
     int state = hidden;
     juce::URL url;
+    juce::String shownUrl;
     bool onlyPagesOrigin = false;
     bool shownPageCounts = false;
     bool shownPageAnswered = false;

@@ -205,6 +205,11 @@ void OrderView::noPageShownInTime()
     setForeignPage (true);
 }
 
+void OrderView::pageAnsweringChanged()
+{
+    setForeignPage (! showsPageOfThePurchase (browser->getShownUrl()));
+}
+
 bool OrderView::showsPageOfThePurchase (const juce::String& url) const
 {
     return browser != nullptr && browser->showsPageThatCounts() && ! isForeignPage (url);

@@ -33,6 +33,7 @@ public:
     void pageShown (const juce::String& url) override;
     void flowLeftOpen() override;
     void noPageShownInTime() override;
+    void pageAnsweringChanged() override;
 
     void showOverlay();
     void hideOverlay();

@@ -102,6 +102,11 @@ void SignUpView::noPageShownInTime()
     showWayBack (true);
 }
 
+void SignUpView::pageAnsweringChanged()
+{
+    showWayBack (! browser->showsPageThatCounts());
+}
+
 void SignUpView::showWayBack (bool show)
 {
     if (show == backButton.isVisible())

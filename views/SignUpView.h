@@ -45,6 +45,7 @@ public:
     void pageFinished (const juce::String& url) override;
     void flowLeftOpen() override;
     void noPageShownInTime() override;
+    void pageAnsweringChanged() override;
     void loginStarted() override;
     void loginFinished (juce::String message, juce::String code) override;
 

@@ -94,3 +94,8 @@ void ZentrovaWebBrowser::newWindowAttemptingToLoad (const juce::String& newUrl)
 {
     view.openNewWindow (newUrl);
 }
+
+void ZentrovaWebBrowser::pageAnsweringChanged (bool)
+{
+    view.handlePageAnswering();
+}

@@ -17,6 +17,7 @@ public:
     void pageFinishedLoading (const juce::String& url, bool errorPage, int status, const juce::StringArray& madeFrom) override;
     bool pageLoadHadNetworkError (const juce::String& errorInfo, const juce::StringArray& madeFrom) override;
     void newWindowAttemptingToLoad (const juce::String& newUrl) override;
+    void pageAnsweringChanged (bool answers) override;
 
 private:
     /** The first of the pages a navigation was made through that does not count for the flow, or

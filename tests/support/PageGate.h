@@ -35,6 +35,16 @@ public:
                ".then (function (t) { if (t == 'open') { " + statement + " } else { again(); } }, again); })();</script>";
     }
 
+    /** A statement that keeps the page's engine busy while the gate is open: the page asks its
+        server over and over without ever giving way, so its process runs no other script and
+        takes no input, and answers again once the gate shuts. */
+    static std::string busyWhileOpen()
+    {
+        return "for (;;) { const r = new XMLHttpRequest(); r.open ('GET', '" + std::string (path) + "', false); r.send ();"
+               " if (r.responseText != 'open') break;"
+               " for (const t = Date.now(); Date.now() - t < " + std::to_string (askAgainMs) + ";) {} }";
+    }
+
     void open() { isOpen = true; }
     void shut() { isOpen = false; }
 

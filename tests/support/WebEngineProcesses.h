@@ -9,21 +9,38 @@
 #include <dirent.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace zentrova::test
 {
+/** The web view that shows the browser view's pages. */
+inline const WebView* webViewOf (const BrowserView& view)
+{
+    for (auto* child : view.getChildren())
+        if (auto* webView = dynamic_cast<const WebView*> (child))
+            return webView;
+
+    return nullptr;
+}
+
 /** The process id of the helper that shows the browser view's pages, or -1. */
 inline int helperOf (const BrowserView& view)
 {
-    for (auto* child : view.getChildren())
-        if (auto* webView = dynamic_cast<WebView*> (child))
-            return webView->getHelperProcessId();
+    const auto* webView = webViewOf (view);
+    return webView != nullptr ? webView->getHelperProcessId() : -1;
+}
 
-    return -1;
+/** Whether the engine's process that shows the browser view's page answers, as its helper said. */
+inline bool pageAnswers (const BrowserView& view)
+{
+    const auto* webView = webViewOf (view);
+    return webView != nullptr && webView->pageAnswers();
 }
 
 /** Whether the process is gone and reaped: a helper is ours until reaped, so its id stays taken
@@ -62,29 +79,74 @@ inline bool descendsFrom (int processId, int ancestor)
     return false;
 }
 
-/** Kills the engine's processes that show pages (not its network process) under the helper, as a
-    crash of the engine would end them; returns how many there were. */
-inline int killPageProcessesOf (int helperProcessId)
-{
-    // The kernel keeps fifteen characters of a command name.
-    const juce::String pageProcessName ("WebKitWebProces");
-    int killed = 0;
+/** The command names of the engine's processes: the kernel keeps fifteen characters of a name. */
+constexpr const char* pageProcessName = "WebKitWebProces";
+constexpr const char* engineProcessPrefix = "WebKit";
 
+inline bool isPageProcess (int processId)
+{
+    return procText (processId, "comm").trim() == pageProcessName;
+}
+
+/** The engine's processes under the helper: those that show its pages, and its network process. */
+inline std::vector<int> engineProcessesOf (int helperProcessId)
+{
     struct Closer
     {
         void operator() (DIR* folder) const { closedir (folder); }
     };
 
+    std::vector<int> found;
     const std::unique_ptr<DIR, Closer> processes (opendir ("/proc"));
 
     while (auto* entry = processes != nullptr ? readdir (processes.get()) : nullptr)
     {
         const auto id = juce::String (entry->d_name).getIntValue();
 
-        if (id > 0 && procText (id, "comm").trim() == pageProcessName && descendsFrom (id, helperProcessId))
-            killed += ::kill (id, SIGKILL) == 0 ? 1 : 0;
+        if (id > 0 && procText (id, "comm").startsWith (engineProcessPrefix) && descendsFrom (id, helperProcessId))
+            found.push_back (id);
     }
 
+    return found;
+}
+
+/** Those of the engine's processes that show pages. */
+inline std::vector<int> pageProcessesAmong (const std::vector<int>& engineProcesses)
+{
+    std::vector<int> pages;
+    std::copy_if (engineProcesses.begin(), engineProcesses.end(), std::back_inserter (pages), isPageProcess);
+    return pages;
+}
+
+/** Kills the engine's processes that show pages (not its network process) under the helper, as a
+    crash of the engine would end them; returns how many there were. */
+inline int killPageProcessesOf (int helperProcessId)
+{
+    int killed = 0;
+
+    for (const auto id : pageProcessesAmong (engineProcessesOf (helperProcessId)))
+        killed += ::kill (id, SIGKILL) == 0 ? 1 : 0;
+
     return killed;
+}
+
+/** Whether a process that is not the test's own has stopped running: gone, or ended and waiting
+    for whoever took it over from its parent to collect it. */
+inline bool processHasStopped (int processId)
+{
+    const auto state = procText (processId, "stat").fromLastOccurrenceOf (")", false, false).trim().substring (0, 1);
+    return state.isEmpty() || state == "Z" || state == "X";
+}
+
+/** The processes among these that still run, with their command names, for a test's message. */
+inline juce::String stillRunning (const std::vector<int>& processIds)
+{
+    juce::StringArray running;
+
+    for (const auto id : processIds)
+        if (! processHasStopped (id))
+            running.add (juce::String (id) + " " + procText (id, "comm").trim());
+
+    return running.joinIntoString (", ");
 }
 }

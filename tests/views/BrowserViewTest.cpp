@@ -17,9 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -160,6 +163,52 @@ TEST_F (BrowserViewTest, AFlowThatEndedWaitsForNoPage)
     ASSERT_TRUE (waitUntil ([&] { return waitedLongEnough; }, webWaitMs));
     EXPECT_EQ (wayOut.heard, heardBeforeTheEnd) << "the way out showed after the flow ended";
     view.removeListener (&wayOut);
+}
+
+TEST_F (BrowserViewTest, APageThatKeepsStartingLoadsShowsTheWayOutInTimeOfItsFirst)
+{
+    // The page starts a load that is never answered three times in each wait, as a page that keeps
+    // going elsewhere does: a wait that each load started again would never end while it goes on.
+    constexpr int loadIntervalMs = BrowserView::wayOutDelayMs / 3;
+    // A busy machine's timers come late, the view's as well as the page's; the view's own load may
+    // take longer than the wait too, so only what comes after the page's first load counts.
+    constexpr double marginMs = BrowserView::wayOutDelayMs;
+
+    struct WayOut : BrowserView::Listener
+    {
+        void noPageShownInTime() override { heardAt.push_back (juce::Time::getMillisecondCounterHiRes()); }
+        std::vector<double> heardAt;
+    } wayOut;
+
+    zentrova::test::ReplyGate never;
+    const auto firstLoad = std::make_shared<std::atomic<double>> (0.0);
+    server.on ("GET", "/never", [firstLoad, held = never.hold (FakeReply::text (page ("answered at last"), "text/html"))] (const auto& request)
+    {
+        auto none = 0.0;
+        firstLoad->compare_exchange_strong (none, juce::Time::getMillisecondCounterHiRes());
+        return held (request);
+    });
+    server.on ("GET", "/restless", FakeReply::text (page ("<script>let loads = 0; const go = function () { location.href = '/never?' + ++loads; };"
+                                                          " go(); setInterval (go, " + std::to_string (loadIntervalMs) + ");</script>"), "text/html"));
+
+    const auto heardAfterTheFirstLoad = [&]
+    {
+        const auto first = firstLoad->load();
+        const auto heard = std::find_if (wayOut.heardAt.begin(), wayOut.heardAt.end(), [first] (double at) { return first > 0 && at >= first; });
+        return heard != wayOut.heardAt.end() ? *heard - first : -1.0;
+    };
+    const auto pastTheWait = [&] { return firstLoad->load() > 0 && juce::Time::getMillisecondCounterHiRes() - firstLoad->load() > BrowserView::wayOutDelayMs + marginMs; };
+
+    view.addListener (&wayOut);
+    view.loadUrl (juce::URL (at ("/restless")));
+    ASSERT_TRUE (waitUntil ([&] { return heardAfterTheFirstLoad() >= 0 || pastTheWait(); }, webWaitMs)) << "the page started no load";
+    view.removeListener (&wayOut);
+    EXPECT_GE (heardAfterTheFirstLoad(), 0.0) << "no way out while the page keeps starting loads";
+    EXPECT_LE (heardAfterTheFirstLoad(), BrowserView::wayOutDelayMs + marginMs);
+
+    // Answered at last, a load ends the page, which would otherwise go on over the next test's.
+    never.open();
+    ASSERT_TRUE (waitUntil ([&] { return log.text().contains ("finished " + at ("/never")); }, webWaitMs));
 }
 
 TEST_F (BrowserViewTest, ThePagesWindowIsOnTheScreenExactlyWhileTheViewShows)

@@ -19,10 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -871,6 +873,7 @@ TEST_F (CheckoutForgeryTest, StorePagesThatLeadNowhereOrThatAForeignRedirectLedT
     const Case cases[] = {
         { "a Bad Gateway page", FakeReply::text ("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html", 502), "" },
         { "a plain-text Not Found", FakeReply::text ("Not found", "text/plain", 404), "" },
+        { "a Bad Request page, the first status of an error", FakeReply::text ("<html><body><h1>400 Bad Request</h1></body></html>", "text/html", 400), "" },
         { "a store page through a foreign redirect", html ("<script>location.href = '" + server.url() + "/card/via-foreign';</script>"),
           server.url() + "/card/landing" },
     };
@@ -983,6 +986,8 @@ TEST_F (CheckoutForgeryTest, WhatAPageAnsweredWithAnErrorMakesNeverEndsThePurcha
     const Case cases[] = {
         { "a 500 page whose script goes to a result",
           FakeReply::text ("<html><body><script>location.href = '" + forgedResult() + "';</script></body></html>", "text/html", 500), refusedText },
+        { "a 400 page, the first status of an error, whose script goes to a result",
+          FakeReply::text ("<html><body><script>location.href = '" + forgedResult() + "';</script></body></html>", "text/html", 400), refusedText },
         { "a 502 page with a refresh to a result",
           FakeReply::text ("<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + forgedResult() + "\"></head><body>Bad Gateway</body></html>",
                            "text/html", 502),
@@ -1069,6 +1074,107 @@ TEST_F (CheckoutForgeryTest, EveryLoadThatShowsNoPageInTimeShowsTheCancelBar)
         ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << c.name << ": the click did not reach the Cancel bar";
         EXPECT_EQ (endings.messages[(int) ended], OrderView::cancelledText) << c.name;
         held.open();
+    }
+}
+
+/** Whether the page's engine answered, each time the view said it changed. */
+class AnsweringReports : public BrowserView::Listener
+{
+public:
+    explicit AnsweringReports (const BrowserView& shown) : view (shown) {}
+
+    void pageAnsweringChanged() override { answers.push_back (zentrova::test::pageAnswers (view)); }
+
+    /** Whether a report from this index on said that the page stopped answering; and whether the
+        page answers again since. */
+    bool stoppedSince (size_t index) const { return std::find (answers.begin() + (long) index, answers.end(), false) != answers.end(); }
+    bool answersAgainSince (size_t index) const { return stoppedSince (index) && answers.back(); }
+
+    const BrowserView& view;
+    std::vector<bool> answers;
+};
+
+TEST_F (CheckoutForgeryTest, ACardPageThatStopsAnsweringShowsTheCancelBarWhoseClickEndsItsEngine)
+{
+    // A frame of the payment provider whose script never returns, once the card page has shown: the
+    // engine's process that shows the page takes no click any more, the card page's own included.
+    foreign.on ("GET", "/provider-frame", html (gate.then ("while (true) {}")));
+    const auto card = "/card-" + juce::String (++cardPages).toStdString();
+    server.on ("GET", card, html ("Card details<iframe src=\"" + foreign.url() + "/provider-frame\"></iframe>"));
+    startPurchase (card);
+    ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr && view->getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
+    EXPECT_FALSE (view->getCancelButton().isVisible()) << "the card page belongs to the purchase";
+    const auto helper = zentrova::test::helperOf (*view->getBrowser());
+    const auto engine = zentrova::test::engineProcessesOf (helper);
+    const auto pages = zentrova::test::pageProcessesAmong (engine);
+    ASSERT_FALSE (pages.empty()) << "no engine process shows the page";
+
+    gate.open();
+    auto& cancel = view->getCancelButton();
+    // Within the usual wait: the engine by itself noticed only after a hundred seconds.
+    ASSERT_TRUE (waitUntil ([&] { return cancel.isShowing(); })) << "no way out of a page that takes no click";
+    EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << "a window of the engine's own shows";
+
+    // The page that stays on the screen moves below the bar, which a real click then reaches.
+    const auto bar = window.getLocalArea (&cancel, cancel.getLocalBounds());
+    ASSERT_TRUE (waitUntil ([&] { return ! zentrova::test::shownWindowsInside (window).empty() && ! zentrova::test::coversAny (window, bar); }))
+        << "the page covers the Cancel bar: " << zentrova::test::boundsText (zentrova::test::shownWindowsInside (window));
+    zentrova::test::screenclick::clickAt (cancel.getScreenBounds().getCentre());
+    ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() == 1; }, webWaitMs)) << "the click did not reach the Cancel bar";
+    EXPECT_EQ (endings.messages[0], OrderView::cancelledText);
+    EXPECT_TRUE (waitUntil ([&] { return zentrova::test::shownWindowsInside (window).empty(); })) << "the page stays on the screen";
+
+    // The helper ends the page's engine before it ends itself; its network process ends by itself.
+    ASSERT_TRUE (waitUntil ([&] { return zentrova::test::processHasEnded (helper); }, webWaitMs)) << "the helper still runs";
+    EXPECT_TRUE (zentrova::test::stillRunning (pages).isEmpty()) << "the page's engine outlived its helper: " << zentrova::test::stillRunning (pages);
+    EXPECT_TRUE (waitUntil ([&] { return zentrova::test::stillRunning (engine).isEmpty(); }, webWaitMs)) << zentrova::test::stillRunning (engine);
+}
+
+TEST_F (CheckoutForgeryTest, APageThatAnswersAgainHidesTheCancelBarOnlyWhenItBelongsToThePurchase)
+{
+    // The page's process is busy for a while, as a long script keeps it, then answers again.
+    foreign.on ("GET", "/provider-busy", html ("Provider" + gate.then (zentrova::test::PageGate::busyWhileOpen())));
+
+    struct Case
+    {
+        const char* name;
+        std::string cardBody;
+        bool barAfterwards;
+    };
+
+    const Case cases[] = {
+        { "the card page", "Card details" + gate.then (zentrova::test::PageGate::busyWhileOpen()), false },
+        { "a foreign page", "<script>location.href = '" + foreign.url() + "/provider-busy';</script>", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        gate.shut();
+        const auto card = "/card-" + juce::String (++cardPages).toStdString();
+        server.on ("GET", card, html (c.cardBody));
+        const auto ended = endings.messages.size();
+        startPurchase (card);
+        ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr && view->getBrowser()->getState() == BrowserView::loaded
+                                             && view->getCancelButton().isVisible() == c.barAfterwards; }, webWaitMs)) << c.name;
+        AnsweringReports reports (*view->getBrowser());
+        view->getBrowser()->addListener (&reports);
+
+        const auto busy = reports.answers.size();
+        gate.open();
+        ASSERT_TRUE (waitUntil ([&] { return reports.stoppedSince (busy) && view->getCancelButton().isShowing(); })) << c.name << ": no way out";
+        gate.shut();
+        ASSERT_TRUE (waitUntil ([&] { return reports.answersAgainSince (busy); })) << c.name << ": the page never answered again";
+        view->getBrowser()->removeListener (&reports);
+        EXPECT_EQ (view->getCancelButton().isVisible(), c.barAfterwards) << c.name;
+        EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << c.name << ": a window of the engine's own shows";
+
+        if (view->getCancelButton().isVisible())
+            click (view->getCancelButton());
+        else
+            view->cancelOrder();
+
+        ASSERT_TRUE (waitUntil ([&] { return endings.messages.size() > ended; }, webWaitMs)) << c.name;
+        EXPECT_EQ (endings.messages[(int) ended], OrderView::cancelledText) << c.name;
     }
 }
 

@@ -637,6 +637,61 @@ TEST_F (SignUpPageTest, ALoadThatShowsNoPageInTimeHasAWayBack)
     held.open();
 }
 
+TEST_F (SignUpPageTest, ARegistrationPageThatStopsAnsweringHasAWayBackWhoseClickEndsItsEngine)
+{
+    // A frame of another site whose script never returns, once the registration page has shown: the
+    // engine's process that shows the page takes no click any more, the page's own Back included.
+    zentrova::test::FakeServer foreign ("127.0.0.2");
+    zentrova::test::PageGate gate;
+    gate.serve (foreign);
+    foreign.on ("GET", "/widget", FakeReply::text ("<html><body>" + gate.then ("while (true) {}") + "</body></html>", "text/html"));
+    reachRegistrationPage ("<html><body>Register<iframe src=\"" + foreign.url() + "/widget\"></iframe></body></html>");
+    ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
+    EXPECT_FALSE (signUp().getBackButton().isVisible()) << "the registration page belongs to the registration";
+    const auto helper = zentrova::test::helperOf (*signUp().getBrowser());
+    const auto engine = zentrova::test::engineProcessesOf (helper);
+    const auto pages = zentrova::test::pageProcessesAmong (engine);
+    ASSERT_FALSE (pages.empty()) << "no engine process shows the page";
+
+    gate.open();
+    auto& back = signUp().getBackButton();
+    // Within the usual wait: the engine by itself noticed only after a hundred seconds.
+    ASSERT_TRUE (waitUntil ([&] { return back.isShowing(); })) << "no way back from a page that takes no click";
+    EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << "a window of the engine's own shows";
+
+    // The page that stays on the screen moves below the bar, which a real click then reaches.
+    const auto bar = window.getLocalArea (&back, back.getLocalBounds());
+    ASSERT_TRUE (waitUntil ([&] { return ! zentrova::test::shownWindowsInside (window).empty() && ! zentrova::test::coversAny (window, bar); }))
+        << "the page covers the way back: " << zentrova::test::boundsText (zentrova::test::shownWindowsInside (window));
+    zentrova::test::screenclick::clickAt (back.getScreenBounds().getCentre());
+    ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &wizard->getEmailView(); })) << "the click did not reach the way back";
+    EXPECT_TRUE (waitUntil ([&] { return zentrova::test::shownWindowsInside (window).empty(); })) << "the page stays on the screen";
+    EXPECT_FALSE (user->isSignedIn());
+
+    // The helper ends the page's engine before it ends itself; its network process ends by itself.
+    ASSERT_TRUE (waitUntil ([&] { return zentrova::test::processHasEnded (helper); }, webWaitMs)) << "the helper still runs";
+    EXPECT_TRUE (zentrova::test::stillRunning (pages).isEmpty()) << "the page's engine outlived its helper: " << zentrova::test::stillRunning (pages);
+    EXPECT_TRUE (waitUntil ([&] { return zentrova::test::stillRunning (engine).isEmpty(); }, webWaitMs)) << zentrova::test::stillRunning (engine);
+}
+
+TEST_F (SignUpPageTest, ARegistrationPageThatAnswersAgainHidesItsWayBack)
+{
+    // The page's process is busy for a while, as a long script keeps it, then answers again.
+    zentrova::test::PageGate gate;
+    gate.serve (server);
+    reachRegistrationPage ("<html><body>Register" + gate.then (zentrova::test::PageGate::busyWhileOpen()) + "</body></html>");
+    ASSERT_TRUE (waitUntil ([&] { return signUp().getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
+    auto& back = signUp().getBackButton();
+    EXPECT_FALSE (back.isVisible()) << "the registration page belongs to the registration";
+
+    gate.open();
+    ASSERT_TRUE (waitUntil ([&] { return back.isShowing(); })) << "no way back from a page that takes no click";
+    gate.shut();
+    EXPECT_TRUE (waitUntil ([&] { return ! back.isVisible(); })) << "the way back stays over a page of the registration";
+    EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << "a window of the engine's own shows";
+    EXPECT_EQ (wizard->getCurrentPage(), &signUp());
+}
+
 TEST_F (SignUpPageTest, EngineDialogsShowNothingAndTheWayOutTakesARealClick)
 {
     using zentrova::test::EngineDialogPages;
@@ -694,6 +749,39 @@ TEST_F (SignUpPageTest, ALoadingPageShowsTheLoadingCaptionAndNoEmptyWindowUntilT
     gate.open();
     EXPECT_TRUE (waitUntil ([&] { return screenShowsPage (*signUp().getBrowser(), firstPageColour); }, webWaitMs)) << "the page never showed";
     EXPECT_FALSE (zentrova::test::shownWindowsInside (window).empty());
+}
+
+TEST_F (SignUpPageTest, TheRegistrationPageOpenedAgainWhileItsServerHoldsItShowsTheLoadingCaptionAndNoEmptyWindow)
+{
+    // The first visit shows its page; the second visit's new helper has shown none yet.
+    const auto visits = std::make_shared<std::atomic<int>> (0);
+    zentrova::test::ReplyGate gate;
+    server.on ("GET", registerPath, [visits, held = gate.hold (colouredPage (secondPageColour))] (const auto& request)
+    {
+        return ++*visits == 1 ? colouredPage (firstPageColour) : held (request);
+    });
+    showRegistrationPage();
+    ASSERT_TRUE (waitUntil ([&] { return screenShowsPage (*signUp().getBrowser(), firstPageColour); }, webWaitMs)) << "the first visit shows no page";
+
+    signUp().back();
+    ASSERT_EQ (wizard->getCurrentPage(), &wizard->getEmailView());
+    wizard->getEmailView().getEmailField().setText ("new@example.com");
+    click (wizard->getEmailView().getNextButton());
+    ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &signUp(); }));
+
+    auto* overlay = signUp().getLoadingOverlay();
+    ASSERT_NE (overlay, nullptr);
+    const auto& caption = overlay->getCaption();
+    // The helper sends its window before it asks for the page: by the time the caption shows, the
+    // window would have been put on the screen.
+    ASSERT_TRUE (waitUntil ([&] { return gate.arrived && caption.isShowing(); }, webWaitMs));
+    const auto captionPixels = [&] { return zentrova::test::countScreenPixels (caption.getScreenBounds(), caption.findColour (juce::Label::textColourId)); };
+    EXPECT_TRUE (waitUntil ([&] { return captionPixels() > 0; })) << "the screen does not show the caption";
+    const auto covering = zentrova::test::shownWindowsInside (window);
+    EXPECT_TRUE (covering.empty()) << "a window covers the loading caption: " << zentrova::test::boundsText (covering);
+
+    gate.open();
+    EXPECT_TRUE (waitUntil ([&] { return screenShowsPage (*signUp().getBrowser(), secondPageColour); }, webWaitMs)) << "the second visit does not show its page";
 }
 
 TEST_F (SignUpPageTest, ARegistrationEndedBehindItsErrorPanelEndsItsPage)
