@@ -72,14 +72,14 @@ public:
 
         const auto loginThen = [this] (const std::string& then)
         {
-            return "fetch (" + loginAddress() + ", " + postOptions() + ").then (" + then + ", " + then + ");";
+            return "fetch (" + loginAddress() + ", " + postOptions() + ").then (" + then + ", " + then + ")";
         };
 
         foreign.on ("GET", settledPath, FakeReply::text ("noted"));
-        foreign.on ("GET", workerPath, script (loginThen ("function() { postMessage ('settled'); }")));
+        foreign.on ("GET", workerPath, script (loginThen ("function() { postMessage ('settled'); }") + ";"));
         foreign.on ("GET", outerWorkerPath, script ("const w = new Worker ('" + std::string (workerPath) + "'); w.onmessage = function() { postMessage ('settled'); };"));
         foreign.on ("GET", sharedWorkerPath, script ("onconnect = function (e) { const port = e.ports[0]; "
-                                                     + loginThen ("function() { port.postMessage ('settled'); }") + " };"));
+                                                     + loginThen ("function() { port.postMessage ('settled'); }") + "; };"));
         // The service worker tells its frame's way itself, from the query it was registered with.
         foreign.on ("GET", serviceWorkerPath, script ("const way = new URL (location.href).searchParams.get ('way');"
                                                       " const report = function() { return fetch ('" + std::string (settledPath) + "?way=' + way); };"
