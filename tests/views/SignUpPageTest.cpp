@@ -775,11 +775,7 @@ TEST_F (SignUpPageTest, EveryVisitStartsWithNoSessionOfTheStore)
     using zentrova::test::StoreSessionPages;
     zentrova::test::FakeServer foreign ("127.0.0.2");
     StoreSessionPages pages (server, foreign, registerPath);
-    const auto ways = pages.ways();
-    const auto fetchWay = static_cast<size_t> (std::find_if (ways.begin(), ways.end(), [] (const auto& way) { return juce::String (way.name).startsWith ("fetch"); })
-                                               - ways.begin());
-    ASSERT_LT (fetchWay, ways.size());
-    server.on ("GET", "/card", FakeReply::text (StoreSessionPages::registrationPage (pages.frame (fetchWay)), "text/html"));
+    server.on ("GET", "/card", FakeReply::text (StoreSessionPages::registrationPage (pages.fetchingFrame()), "text/html"));
 
     enum class Planter
     {
@@ -819,6 +815,9 @@ TEST_F (SignUpPageTest, EveryVisitStartsWithNoSessionOfTheStore)
             return ++*visits == 1 ? first : later;
         });
 
+        // The planting visit, if any, loads the registration page once.
+        int visitsBefore = 0;
+
         if (c.planter == Planter::anotherFlowsFrame)
         {
             {
@@ -830,7 +829,6 @@ TEST_F (SignUpPageTest, EveryVisitStartsWithNoSessionOfTheStore)
                 other.close();
             }
 
-            *visits = 1;
             showRegistrationPage();
         }
         else
@@ -848,13 +846,14 @@ TEST_F (SignUpPageTest, EveryVisitStartsWithNoSessionOfTheStore)
             zentrova::test::screenclick::clickAt (back.getScreenBounds().getCentre());
             ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &wizard->getEmailView(); })) << c.name << ": the click did not reach the way back";
             EXPECT_FALSE (user->isSignedIn()) << c.name;
+            visitsBefore = *visits;
             wizard->getEmailView().getEmailField().setText ("new@example.com");
             zentrova::test::screenclick::clickAt (wizard->getEmailView().getNextButton().getScreenBounds().getCentre());
             ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &signUp(); }, webWaitMs)) << c.name;
         }
 
         // The new visit's own load of the registration page.
-        ASSERT_TRUE (waitUntil ([&] { return *visits >= 2; }, webWaitMs)) << c.name;
+        ASSERT_TRUE (waitUntil ([&] { return *visits > visitsBefore; }, webWaitMs)) << c.name;
         const auto requests = server.requests();
         const auto ownLoad = std::find_if (requests.rbegin(), requests.rend(), [] (const auto& r) { return r.method == "GET" && r.path == registerPath; });
         ASSERT_NE (ownLoad, requests.rend()) << c.name;

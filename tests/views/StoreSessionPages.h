@@ -91,7 +91,8 @@ public:
                                                          "text/html"));
     }
 
-    /** Every kind of request a frame can make, and a quiet frame that makes none. */
+    /** Every kind of request a frame can make, and a quiet frame that makes none; the credentialed
+        fetch is at fetchWay. */
     std::vector<Way> ways() const
     {
         const auto login = loginAddress();
@@ -132,6 +133,9 @@ public:
     {
         return "<iframe src=\"" + foreign.url() + framePath (wayIndex) + "\" style=\"width: 300px; height: 150px\"></iframe>";
     }
+
+    /** A foreign frame that signs the store in with a credentialed fetch. */
+    std::string fetchingFrame() const { return frame (fetchWay); }
 
     /** A link to the foreign partner page, which signs the store in as the attacker with a form it
         posts at once: the store then shows its account page. */
@@ -180,6 +184,7 @@ public:
     }
 
 private:
+    static constexpr size_t fetchWay = 1;
     static constexpr const char* settledPath = "/settled";
     static constexpr const char* workerPath = "/worker.js";
     static constexpr const char* outerWorkerPath = "/outer-worker.js";
