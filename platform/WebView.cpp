@@ -50,6 +50,9 @@ struct PageReport
     juce::StringArray madeFrom;
 };
 
+/** Where the helper's arguments name the place of the pages' site data. */
+constexpr int siteDataArgument = 4;
+
 juce::String backgroundText (juce::Colour colour)
 {
     return "#" + colour.toDisplayString (false);
@@ -62,7 +65,8 @@ WebView::WebView (const juce::File& dataFolder, juce::Colour backgroundColour)
 {
     setOpaque (true);
     dataFolder.createDirectory();
-    helperArguments = { WebViewHelper::argument, juce::String (WebViewHelper::socketFd), dataFolder.getFullPathName(), backgroundText (background) };
+    helperArguments = { WebViewHelper::argument, juce::String (WebViewHelper::socketFd), dataFolder.getFullPathName(), backgroundText (background),
+                        WebViewHelper::siteDataInProfile };
     startHelper();
 }
 
@@ -110,11 +114,19 @@ void WebView::goToURL (const juce::String& url)
     send (WebViewHelper::load, url);
 }
 
-void WebView::holdAddresses (const juce::StringArray& urlFilters, const juce::StringArray& framedDocuments)
+void WebView::holdAddresses (const juce::StringArray& urlFilters, const juce::StringArray& framedRequests)
 {
     heldFilters = urlFilters.joinIntoString ("\n");
-    framedFilters = framedDocuments.joinIntoString ("\n");
+    framedFilters = framedRequests.joinIntoString ("\n");
     send (WebViewHelper::hold, heldFilters, framedFilters);
+}
+
+// A helper's engine decides where site data lives once, as it starts: one started with the profile
+// is replaced.
+void WebView::keepSiteDataInEachHelper()
+{
+    helperArguments.set (siteDataArgument, WebViewHelper::siteDataInMemory);
+    stop();
 }
 
 void WebView::pageLoadStarted() {}

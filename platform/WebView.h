@@ -25,7 +25,7 @@ class WebView : public juce::Component,
                 private juce::ComponentMovementWatcher
 {
 public:
-    /** The engine keeps its cookies and caches in the data folder. */
+    /** The engine keeps its cookies and caches in the data folder (see keepSiteDataInEachHelper). */
     WebView (const juce::File& dataFolder, juce::Colour background);
     ~WebView() override;
 
@@ -34,10 +34,19 @@ public:
 
     /** Addresses that the engine never fetches, in any frame: URL filters of its content rules
         (regular expressions matched case-sensitively against the whole address). A navigation of
-        the main frame to one comes to heldPageRequested instead. framedDocuments: filters of the
-        documents that never load in a frame inside the page, while the main frame may show them.
-        Pages loaded afterwards wait until the filters are in force. */
-    void holdAddresses (const juce::StringArray& urlFilters, const juce::StringArray& framedDocuments = {});
+        the main frame to one comes to heldPageRequested instead. framedRequests: filters of the
+        addresses that no frame inside the page ever reaches, whatever it asks for (a document, a
+        script, a picture, a fetch, a beacon...), while the main frame and its page may; while
+        there are any, pages start no shared or service workers. Pages loaded afterwards wait until
+        the filters are in force. */
+    void holdAddresses (const juce::StringArray& urlFilters, const juce::StringArray& framedRequests = {});
+
+    /** From now on each helper keeps the cookies and other data that pages store in its own memory
+        only: it starts with none and they end with it, so nothing a page stored before reaches a
+        later helper's pages, and the profile in the data folder neither gives any nor takes any.
+        A helper running now is ended (see stop), and the next goToURL starts one that keeps
+        them so. */
+    void keepSiteDataInEachHelper();
 
     /** Ends the page at once: its window leaves the screen, its helper is told to end, and nothing
         the page does afterwards is reported. The next goToURL starts a new helper. */

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +28,7 @@ namespace
 {
 constexpr int statusBadArguments = 2;
 constexpr int statusNoDisplay = 3;
-constexpr int expectedArgumentCount = 5;
+constexpr int expectedArgumentCount = 6;
 constexpr const char* cacheFolderName = "cache";
 constexpr const char* cookieFileName = "cookies.sqlite";
 constexpr const char* contentRulesFolderName = "content-rules";
@@ -137,8 +138,10 @@ std::string jsonText (const std::string& text)
     return quoted + "\"";
 }
 
-/** What a blocking rule adds to its trigger for documents in a frame inside the page. */
-constexpr const char* framedDocumentTrigger = R"(,"resource-type":["document"],"load-context":["child-frame"])";
+/** What a blocking rule adds to its trigger for whatever a frame inside the page asks for: with no
+    resource type named, the trigger takes every type the engine knows (documents, scripts, style
+    sheets, pictures, fonts, media, fetches, beacons, web sockets and all others). */
+constexpr const char* framedRequestTrigger = R"(,"load-context":["child-frame"])";
 
 /** Adds a rule that blocks what matches each filter, one a line, and the trigger's further
     conditions. */
@@ -166,24 +169,28 @@ void addBlockingRules (std::string& rules, const std::string& filters, const std
     }
 }
 
-/** Content rules that block every address matching one of the held filters, and every document
-    matching one of the framed filters that would load in a frame inside the page. */
+/** Workers that a frame can start and that outlive it, by the engine's names of their features: the
+    content rules never see their requests as a frame's. */
+constexpr const char* workersBeyondFrames[] = { "ServiceWorkers", "SharedWorker" };
+
+/** Content rules that block every address matching one of the held filters, and every request
+    that a frame inside the page makes to an address matching one of the framed filters. */
 std::string blockingRules (const std::string& heldFilters, const std::string& framedFilters)
 {
     std::string rules = "[";
     addBlockingRules (rules, heldFilters, {});
-    addBlockingRules (rules, framedFilters, framedDocumentTrigger);
+    addBlockingRules (rules, framedFilters, framedRequestTrigger);
     return rules + "]";
 }
 
-/** What the content rules hold: addresses, in any frame, and documents in frames inside the page;
-    URL filters one a line. */
+/** What the content rules hold: addresses, in any frame, and addresses that frames inside the page
+    never reach; URL filters one a line. */
 struct HeldFilters
 {
-    std::string addresses, framedDocuments;
+    std::string addresses, framedRequests;
 
-    bool isEmpty() const { return addresses.empty() && framedDocuments.empty(); }
-    bool operator== (const HeldFilters& other) const { return addresses == other.addresses && framedDocuments == other.framedDocuments; }
+    bool isEmpty() const { return addresses.empty() && framedRequests.empty(); }
+    bool operator== (const HeldFilters& other) const { return addresses == other.addresses && framedRequests == other.framedRequests; }
     bool operator!= (const HeldFilters& other) const { return ! operator== (other); }
 };
 
@@ -192,11 +199,11 @@ struct HeldFilters
 class Helper
 {
 public:
-    Helper (int socketFd, const char* dataFolder, const char* background)
+    Helper (int socketFd, const char* dataFolder, const char* background, bool siteDataInMemory)
         : channel (socketFd),
           ruleStore (webkit_user_content_filter_store_new ((std::string (dataFolder) + "/" + contentRulesFolderName).c_str()))
     {
-        createView (dataFolder, background);
+        createView (createContext (dataFolder, siteDataInMemory), background);
         removeOtherRuleSets();
         responsiveness = std::make_unique<PageResponsiveness> (view, [this] (bool answers)
         {
@@ -228,8 +235,17 @@ public:
     }
 
 private:
-    void createView (const char* dataFolder, const char* background)
+    /** The engine's context, whose site data lives in the profile or in this helper's memory. */
+    static WebKitWebContext* createContext (const char* dataFolder, bool siteDataInMemory)
     {
+        if (siteDataInMemory)
+        {
+            auto* dataManager = webkit_website_data_manager_new_ephemeral();
+            auto* context = webkit_web_context_new_with_website_data_manager (dataManager);
+            g_object_unref (dataManager);
+            return context;
+        }
+
         const auto cacheFolder = std::string (dataFolder) + "/" + cacheFolderName;
         auto* dataManager = webkit_website_data_manager_new ("base-data-directory", dataFolder,
                                                              "base-cache-directory", cacheFolder.c_str(),
@@ -241,6 +257,11 @@ private:
         const auto cookieFile = std::string (dataFolder) + "/" + cookieFileName;
         webkit_cookie_manager_set_persistent_storage (webkit_web_context_get_cookie_manager (context),
                                                       cookieFile.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+        return context;
+    }
+
+    void createView (WebKitWebContext* context, const char* background)
+    {
         g_signal_connect (context, "download-started", G_CALLBACK (cancelDownload), nullptr);
 
         // Software drawing: the view lives in an embedded window, often on a virtual display.
@@ -338,6 +359,7 @@ private:
             return;
 
         wantedFilters = filters;
+        allowWorkersBeyondFrames (wantedFilters.framedRequests.empty());
 
         if (! compiling)
             compileWanted();
@@ -357,7 +379,7 @@ private:
         }
 
         compiling = true;
-        const auto rules = blockingRules (compiledFilters.addresses, compiledFilters.framedDocuments);
+        const auto rules = blockingRules (compiledFilters.addresses, compiledFilters.framedRequests);
         auto* source = g_bytes_new (rules.data(), rules.size());
         webkit_user_content_filter_store_save (ruleStore, heldRulesIdentifier, source, nullptr, rulesCompiled, this);
         g_bytes_unref (source);
@@ -409,6 +431,25 @@ private:
             holdFailure = error != nullptr ? error->message : "The held addresses could not be compiled.";
             g_clear_error (&error);
         }
+    }
+
+    /** While some addresses are held from frames, no frame starts a worker whose requests would
+        reach them unseen; pages loaded afterwards take the settings. */
+    void allowWorkersBeyondFrames (bool allow)
+    {
+        auto* settings = webkit_web_view_get_settings (view);
+        auto* features = webkit_settings_get_all_features();
+
+        for (gsize i = 0; i < webkit_feature_list_get_length (features); ++i)
+        {
+            auto* feature = webkit_feature_list_get (features, i);
+
+            for (const auto* worker : workersBeyondFrames)
+                if (std::strcmp (webkit_feature_get_identifier (feature), worker) == 0)
+                    webkit_settings_set_feature_enabled (settings, feature, allow);
+        }
+
+        webkit_feature_list_unref (features);
     }
 
     /** Earlier versions kept one set of rules for each set of filters: those go. */
@@ -617,11 +658,28 @@ private:
     std::unique_ptr<PageResponsiveness> responsiveness;
 };
 
+/** Where the pages' site data lives, as the start names it; nothing when it names neither. */
+std::optional<bool> isSiteDataInMemory (const char* argument)
+{
+    if (std::strcmp (argument, WebViewHelper::siteDataInMemory) == 0)
+        return true;
+
+    if (std::strcmp (argument, WebViewHelper::siteDataInProfile) == 0)
+        return false;
+
+    return std::nullopt;
+}
+
 int runHelper (int argc, char* argv[])
 {
     unsigned long long fd = 0;
 
     if (argc != expectedArgumentCount || ! parseNumber (argv[2], fd) || fd > static_cast<unsigned long long> (INT32_MAX))
+        return statusBadArguments;
+
+    const auto inMemory = isSiteDataInMemory (argv[5]);
+
+    if (! inMemory.has_value())
         return statusBadArguments;
 
     // The engine cannot draw into a foreign window through Wayland.
@@ -630,7 +688,7 @@ int runHelper (int argc, char* argv[])
     if (! gtk_init_check (nullptr, nullptr))
         return statusNoDisplay;
 
-    Helper helper (static_cast<int> (fd), argv[3], argv[4]);
+    Helper helper (static_cast<int> (fd), argv[3], argv[4], *inMemory);
     return helper.run();
 }
 }

@@ -3,7 +3,8 @@
 #include <cstddef>
 
 /** The helper process of an embedded web view: this program started again with `argument`, the
-    number of its socket, the web engine's data folder and the page background. It shows a WebKit
+    number of its socket, the web engine's data folder, the page background and where the pages'
+    cookies and other site data live (siteDataInProfile or siteDataInMemory). It shows a WebKit
     view in a GTK plug that the web view embeds, and speaks with the web view through a
     WebViewChannel: pages to load come in, page events and the plug's window go out. It ends as soon
     as the web view closes its end of the socket, whatever it is doing then (see HangUpWatch), and
@@ -25,11 +26,21 @@ public:
     /** The number the helper's socket has in the helper. */
     static constexpr int socketFd = 3;
 
+    /** The pages' cookies, storage and caches are kept in the data folder's profile, which every
+        helper started with it shares. */
+    static constexpr const char* siteDataInProfile = "profile";
+    /** The helper keeps the pages' cookies, storage and caches in its own memory only: it starts
+        with none, and they end with it. The content rules are still kept in the data folder. */
+    static constexpr const char* siteDataInMemory = "memory";
+
     /** Messages from the web view. */
     static constexpr const char* load = "load";
     /** The held addresses: URL filters of the engine's content rules, one a line, and the same of
-        the documents that never load in a frame inside the page. They are compiled into the
-        profile's one set of rules, which each new set replaces. */
+        the addresses that no frame inside the page ever reaches, whatever it asks for there
+        (documents, scripts, pictures, fetches, beacons...). They are compiled into the profile's
+        one set of rules, which each new set replaces. While any addresses are held from frames,
+        pages start no shared or service workers, whose requests the rules do not see as a
+        frame's. */
     static constexpr const char* hold = "hold";
 
     /** Messages to the web view. */

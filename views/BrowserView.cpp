@@ -38,6 +38,10 @@ BrowserView::~BrowserView() = default;
 
 void BrowserView::loadUrl (const juce::URL& newUrl)
 {
+    // A helper keeps what its pages stored until it ends: a new visit needs a new one.
+    if (onlyPagesOrigin)
+        browser->stop();
+
     url = newUrl;
     shownUrl.clear();
     result.clear();
@@ -46,7 +50,7 @@ void BrowserView::loadUrl (const juce::URL& newUrl)
     setState (loading);
     setVisible (true);
     startTimer (wayOutDelayMs);
-    browser->holdAddresses (resultPageFilters(), framedDocumentFilters());
+    browser->holdAddresses (resultPageFilters(), framedRequestFilters());
     browser->goToURL (url.toString (true));
 }
 
@@ -55,15 +59,24 @@ juce::StringArray BrowserView::resultPageFilters()
     return resultPageRule().getFilters();
 }
 
+void BrowserView::acceptResultsOnlyFromPagesOrigin()
+{
+    onlyPagesOrigin = true;
+    browser->keepSiteDataInEachHelper();
+}
+
 // A store page in a frame could break out of it (top.location = location), and the main frame's
-// load it makes would carry its address: nothing tells it apart from the page shown, so in a flow
-// that hands over a token no frame ever holds one.
-juce::StringArray BrowserView::framedDocumentFilters() const
+// load it makes would carry its address: nothing tells it apart from the page shown. A frame's
+// fetch or beacon could sign the store in to another account, whose cookie the page's own requests
+// would carry. So in a flow that hands over a token no frame reaches the store at all, nor its web
+// sockets, whose addresses have a scheme of their own.
+juce::StringArray BrowserView::framedRequestFilters() const
 {
     if (! onlyPagesOrigin)
         return {};
 
-    return { resultPageRule().getOriginFilter() };
+    const auto rule = resultPageRule();
+    return { rule.getOriginFilter(), rule.getSocketFilter() };
 }
 
 // A page left running could still hand over a result once the user has left its flow.

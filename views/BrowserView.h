@@ -40,14 +40,32 @@
 //
 // The sign-up view hands over a token, so it also takes a page's result, and counts a page that a
 // page made, only while the page shown counts: a store page that a foreign page led to counts for
-// nothing, and neither does anything it leads to. In it no page of the pages origin ever loads in a
-// frame (framedDocumentFilters): a framed store page could break out of its frame, and the main
-// frame's load it makes carries its address as the referrer, which nothing tells apart from the
-// page shown. The engine tells which frame a document loads in, never which frame made a
-// navigation, so the framed page is kept from existing rather than its navigation refused; the
-// registration frames none of its own pages. The checkout counts a store page by its address
-// alone, as the payment provider returns to a store page that goes on to the result, and the store
-// itself tells what became of the order once a result arrives.
+// nothing, and neither does anything it leads to. In it no frame inside the page reaches the pages
+// origin, whatever it asks for (framedRequestFilters: documents, scripts, pictures, fetches,
+// beacons, web sockets and every other kind), and no frame starts a worker that outlives it (a
+// shared or service worker), whose requests the engine's rules do not take for a frame's. A framed
+// store page could break out of its frame, and the main frame's load it makes carries its address
+// as the referrer, which nothing tells apart from the page shown; a frame's request could sign the
+// store in to another account, whose cookie the page's own requests then carry. The engine tells
+// which frame a request comes from, never which frame made a navigation, nor whose session a
+// cookie is, so the request is kept from leaving rather than what follows refused. The
+// registration needs nothing of the store in a frame, and a foreign widget in it needs nothing of
+// the store either. A frame may still send the main frame to a store address (the engine lets it,
+// as that is the main frame's own origin): what that shows counts for nothing, so only the way back
+// leads on, and whatever it left in the store's session ends with the visit.
+//
+// Each visit of the sign-up starts with no session of the store: its page loads in a helper of its
+// own, whose cookies and other site data live in that helper's memory only (see
+// WebView::keepSiteDataInEachHelper). Nothing stored before the visit (a session that a frame or a
+// foreign page planted in an earlier visit or in another flow) reaches its own load, and nothing of
+// it outlives the visit. The sign-up starts only while the program holds no token, so a store
+// session found then would be stale or planted. The other flows keep their cookies and site data in
+// the profile, which signing out deletes: what the store's, the payment provider's or the video
+// host's pages keep there (a sign-in, a remembered choice) outlives the view.
+//
+// The checkout counts a store page by its address alone, as the payment provider returns to a store
+// page that goes on to the result, and the store itself tells what became of the order once a
+// result arrives.
 //
 // A flow that ends (close) stops its page, whose later doings are never reported, and ends the
 // engine's processes that showed it, also one that no longer answers; the page's window is on the
@@ -136,8 +154,10 @@ public:
         parameters of its query, and the state are taken from it; the page never loads either way. */
     bool handleInAppUrl (const juce::String& urlText, const juce::String& madeFrom);
 
-    /** Counts only result pages made from the pages origin, as a flow that hands over a token must. */
-    void acceptResultsOnlyFromPagesOrigin() { onlyPagesOrigin = true; }
+    /** Makes this the flow that hands over a token: counts only result pages made from the pages
+        origin, lets no frame inside the page reach it or start a shared or service worker, and
+        starts each load with no cookies or other site data, in a helper of its own. */
+    void acceptResultsOnlyFromPagesOrigin();
 
     /** Whether a result page made from this address counts: the pages origin, and unless only it
         counts, the origin of the loaded page or a page of the store's web site. */
@@ -146,9 +166,10 @@ public:
     /** The engine's content-rule filters for the result pages (see ResultPageRule). */
     static juce::StringArray resultPageFilters();
 
-    /** The engine's content-rule filters for documents that never load in a frame inside the page:
-        in a view that takes results only from the pages origin, every page of it. */
-    juce::StringArray framedDocumentFilters() const;
+    /** The engine's content-rule filters for the addresses that no frame inside the page reaches,
+        whatever it asks for: in a view that takes results only from the pages origin, every
+        address of it and every web socket on its host and port. */
+    juce::StringArray framedRequestFilters() const;
 
     /** The main frame was sent to a held address, made from this page: a result ends the flow
         (see handleInAppUrl), anything else leaves it open. madeByPage: a page made the navigation,

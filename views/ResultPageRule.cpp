@@ -15,6 +15,10 @@ constexpr const char* afterKeyExpression = "([=&#].*)?$";
 
 constexpr int hexBase = 16;
 
+constexpr const char* secureWebScheme = "https";
+constexpr const char* socketScheme = "ws";
+constexpr const char* secureSocketScheme = "wss";
+
 unsigned char asciiLower (unsigned char c)
 {
     return c >= 'A' && c <= 'Z' ? (unsigned char) (c - 'A' + 'a') : c;
@@ -76,7 +80,7 @@ juce::StringArray ResultPageRule::getFilters() const
     if (origin.isEmpty())
         return {};
 
-    const auto start = originExpression() + pathExpression + pathWord + queryExpression;
+    const auto start = originExpression (getScheme()) + pathExpression + pathWord + queryExpression;
     juce::StringArray filters;
 
     // Each character of a key written as itself or escaped: one filter for each way, as the
@@ -99,18 +103,30 @@ juce::StringArray ResultPageRule::getFilters() const
     return filters;
 }
 
-juce::String ResultPageRule::originExpression() const
+juce::String ResultPageRule::getScheme() const
 {
-    const auto scheme = origin.upToFirstOccurrenceOf ("://", true, false);
+    return origin.upToFirstOccurrenceOf ("://", false, false);
+}
+
+juce::String ResultPageRule::originExpression (const juce::String& scheme) const
+{
     const auto hostAndPort = origin.fromFirstOccurrenceOf ("://", false, false);
-    return "^" + escapeExpression (scheme) + userInfoExpression() + escapeExpression (hostAndPort);
+    return "^" + escapeExpression (scheme + "://") + userInfoExpression() + escapeExpression (hostAndPort);
 }
 
 // The engine writes every web address with a path, so the origin ends where it begins: a longer
 // port or host never matches.
 juce::String ResultPageRule::getOriginFilter() const
 {
-    return origin.isEmpty() ? juce::String() : originExpression() + "/";
+    return origin.isEmpty() ? juce::String() : originExpression (getScheme()) + "/";
+}
+
+juce::String ResultPageRule::getSocketFilter() const
+{
+    if (origin.isEmpty())
+        return {};
+
+    return originExpression (getScheme() == secureWebScheme ? secureSocketScheme : socketScheme) + "/";
 }
 
 bool ResultPageRule::matches (const juce::String& address) const

@@ -26,6 +26,10 @@ public:
         empty when the base is no web address. */
     juce::String getOriginFilter() const;
 
+    /** The same of every web socket address on the pages origin's host and port: ws for an http
+        origin, wss for an https one, whose default ports are the same. */
+    juce::String getSocketFilter() const;
+
     /** Whether the address is a result page. */
     bool matches (const juce::String& address) const;
 
@@ -33,8 +37,10 @@ public:
     static constexpr const char* pathWord = "inapp";
 
 private:
-    /** The start of an address on the pages origin, userinfo and all, up to its path. */
-    juce::String originExpression() const;
+    /** The start of an address on the pages origin's host and port with the scheme given,
+        userinfo and all, up to its path. */
+    juce::String originExpression (const juce::String& scheme) const;
+    juce::String getScheme() const;
 
     /** One way of writing a character of a key: as itself in either case, or escaped. */
     static juce::String literalExpression (juce::juce_wchar c);

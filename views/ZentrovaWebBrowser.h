@@ -5,7 +5,8 @@
 class BrowserView;
 
 /** The embedded web view of a BrowserView: hands every page event to its view. Its engine keeps its
-    profile in the data folder's browser folder, which signing out deletes. */
+    profile in the data folder's browser folder, which signing out deletes; a view that hands over a
+    token keeps its pages' site data in each helper instead (see BrowserView). */
 class ZentrovaWebBrowser : public WebView
 {
 public:

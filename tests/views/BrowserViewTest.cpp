@@ -331,6 +331,26 @@ TEST_F (BrowserViewTest, TheEngineKeepsCookiesInTheProfileFolderOfTheDataFolder)
     EXPECT_TRUE (waitUntil ([&] { return profile.getChildFile ("cookies.sqlite").getSize() > 0; }, webWaitMs));
 }
 
+TEST_F (BrowserViewTest, AViewThatHandsOverATokenStartsEveryLoadWithNoCookie)
+{
+    auto reply = FakeReply::text (page ("a session"), "text/html");
+    reply.headers.push_back ({ "Set-Cookie", "visit=earlier; Max-Age=3600; Path=/" });
+    server.on ("GET", "/inapp/session", reply);
+    view.acceptResultsOnlyFromPagesOrigin();
+
+    for (const auto* path : { "/inapp/session", "/inapp/signup" })
+    {
+        const auto target = at (path);
+        view.loadUrl (juce::URL (target));
+        ASSERT_TRUE (waitUntil ([&] { return log.contains ("finished " + target); }, webWaitMs)) << path;
+    }
+
+    const auto requests = server.requests();
+    const auto load = std::find_if (requests.begin(), requests.end(), [] (const auto& r) { return r.path == "/inapp/signup"; });
+    ASSERT_NE (load, requests.end());
+    EXPECT_FALSE (load->hasHeader ("cookie")) << "the load sent " << load->header ("cookie");
+}
+
 TEST_F (BrowserViewTest, NetworkErrorBecomesTheErrorAndStays)
 {
     const auto target = "http://127.0.0.1:" + juce::String (zentrova::test::unusedLoopbackPort()) + "/page";

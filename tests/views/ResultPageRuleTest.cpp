@@ -98,6 +98,38 @@ TEST (ResultPageRule, TheOriginFilterTakesEveryAddressOfThePagesOriginAndNoOther
     EXPECT_TRUE (ResultPageRule (juce::URL ("file:///pages"), resultKeys).getOriginFilter().isEmpty());
 }
 
+TEST (ResultPageRule, TheSocketFilterTakesEveryWebSocketOfThePagesHostAndPortAndNoOther)
+{
+    struct Case
+    {
+        const char* pagesBase;
+        const char* address;
+        bool onTheOrigin;
+    };
+
+    const Case cases[] = {
+        { "http://127.0.0.1:8080", "ws://127.0.0.1:8080/login", true },
+        { "http://127.0.0.1:8080", "ws://user:pw@127.0.0.1:8080/", true },
+        { "http://127.0.0.1:8080", "wss://127.0.0.1:8080/login", false },
+        { "http://127.0.0.1:8080", "http://127.0.0.1:8080/login", false },
+        { "http://127.0.0.1:8080", "ws://127.0.0.1:80801/login", false },
+        { "http://127.0.0.1:8080", "ws://127.0.0.1:8081/login", false },
+        { "http://127.0.0.1:8080", "ws://127.0.0.1:8080.evil.example/login", false },
+        { "http://127.0.0.1:8080", "ws://evil.example/?ws://127.0.0.1:8080/", false },
+        { "https://app.zentrova.com", "wss://app.zentrova.com/socket", true },
+        { "https://app.zentrova.com", "ws://app.zentrova.com/socket", false },
+        { "https://app.zentrova.com", "wss://app.zentrova.com:444/socket", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto filter = ResultPageRule (juce::URL (c.pagesBase), resultKeys).getSocketFilter().toStdString();
+        EXPECT_EQ (std::regex_search (c.address, std::regex (filter, std::regex::ECMAScript)), c.onTheOrigin) << c.pagesBase << " " << c.address;
+    }
+
+    EXPECT_TRUE (ResultPageRule (juce::URL ("file:///pages"), resultKeys).getSocketFilter().isEmpty());
+}
+
 TEST (ResultPageRule, TheCheckReadsAddressesAsTheEngineWritesThem)
 {
     const ResultPageRule rule (juce::URL ("http://127.0.0.1:8080"), resultKeys);

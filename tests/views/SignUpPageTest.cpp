@@ -12,6 +12,7 @@
 #include "tests/support/WebEngineProcesses.h"
 #include "tests/views/AccountTestSupport.h"
 #include "tests/views/EngineDialogPages.h"
+#include "tests/views/StoreSessionPages.h"
 #include "platform/WebViewHelper.h"
 #include "service/Endpoints.h"
 #include "views/WelcomeView.h"
@@ -817,4 +818,140 @@ TEST_F (SignUpPageTest, TheRegistrationPageOpenedAgainShowsItsOwnPage)
     ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &signUp(); }));
     ASSERT_TRUE (waitUntil ([&] { return *visits == 2 && signUp().getBrowser()->getState() == BrowserView::loaded; }, webWaitMs));
     EXPECT_TRUE (waitUntil ([&] { return screenShowsPage (*signUp().getBrowser(), secondPageColour); })) << "the second visit does not show its page";
+}
+
+TEST_F (SignUpPageTest, NoRequestOfAFrameReachesTheStoreSoTheRegistrationHandsOverTheUsersOwnToken)
+{
+    // A widget of another site inside the registration page signs the store in as the attacker
+    // with a request of its own; then the user clicks the page's own "Create account".
+    using zentrova::test::StoreSessionPages;
+    zentrova::test::FakeServer foreign ("127.0.0.2");
+    StoreSessionPages pages (server, foreign, registerPath);
+    const auto ways = pages.ways();
+
+    for (size_t i = 0; i < ways.size(); ++i)
+    {
+        const auto& way = ways[i];
+        server.clearRequests();
+        reachRegistrationPage (StoreSessionPages::registrationPage (pages.frame (i)));
+        const auto ended = [&] { return wizard->getParentComponent() == nullptr || signUp().getErrorPanel() != nullptr; };
+
+        ASSERT_TRUE (waitUntil ([&] { return pages.settled (i) || pages.plantedSessionSeen() || ended(); }, webWaitMs)) << way.name;
+        ASSERT_FALSE (ended()) << way.name << ": " << (signUp().getErrorPanel() != nullptr ? signUp().getErrorPanel()->getMessage() : user->getToken());
+        ASSERT_TRUE (waitUntil ([&] { return zentrova::test::screenclick::clickColour (signUp().getBrowser()->getScreenBounds(),
+                                                                                       juce::Colour (StoreSessionPages::createAccountColour),
+                                                                                       StoreSessionPages::minimumPixels); },
+                                webWaitMs))
+            << way.name << ": the page's own Create account was never clicked";
+        ASSERT_TRUE (waitUntil (ended, webWaitMs)) << way.name << ": the registration never ended";
+
+        EXPECT_EQ (user->getToken(), StoreSessionPages::ownToken) << way.name;
+        EXPECT_EQ (pages.loginsSeen(), 0u) << way.name << ": the frame's request reached the store";
+        EXPECT_FALSE (pages.plantedSessionSeen()) << way.name;
+        EXPECT_EQ (countRequests ("POST", registerPath), 1u) << way.name;
+        EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << way.name << ": a window of the engine's own shows";
+        wizard.reset();
+    }
+}
+
+TEST_F (SignUpPageTest, EveryVisitStartsWithNoSessionOfTheStore)
+{
+    // Before the visit, the store was signed in as the attacker, its cookie kept for an hour: by a
+    // foreign frame inside a store page of another flow, which shares the engine's profile; by a
+    // foreign page that the user followed a link to in an earlier visit, left by the way back; or
+    // by a foreign frame in an earlier visit that sent the main frame to the store's login.
+    using zentrova::test::StoreSessionPages;
+    zentrova::test::FakeServer foreign ("127.0.0.2");
+    StoreSessionPages pages (server, foreign, registerPath);
+    server.on ("GET", "/card", FakeReply::text (StoreSessionPages::registrationPage (pages.fetchingFrame()), "text/html"));
+
+    enum class Planter
+    {
+        anotherFlowsFrame,
+        followedLink,
+        framesTopNavigation
+    };
+
+    struct Case
+    {
+        const char* name;
+        Planter planter;
+        std::string registrationPage;
+    };
+
+    const Case cases[] = {
+        { "a foreign frame in another flow's store page", Planter::anotherFlowsFrame, StoreSessionPages::registrationPage ({}) },
+        { "a foreign page that an earlier visit followed a link to", Planter::followedLink, StoreSessionPages::registrationPage (pages.partnerLink()) },
+        { "a foreign frame that sent an earlier visit's main frame to the store's login", Planter::framesTopNavigation,
+          StoreSessionPages::registrationPage (pages.loginSendingFrame()) },
+    };
+
+    const auto clickOnPage = [&] (juce::uint32 colour)
+    {
+        return waitUntil ([&] { return zentrova::test::screenclick::clickColour (signUp().getBrowser()->getScreenBounds(), juce::Colour (colour),
+                                                                                 StoreSessionPages::minimumPixels); },
+                          webWaitMs);
+    };
+
+    for (const auto& c : cases)
+    {
+        server.clearRequests();
+        const auto visits = std::make_shared<std::atomic<int>> (0);
+        server.on ("GET", registerPath, [visits, first = FakeReply::text (c.registrationPage, "text/html"),
+                                         later = FakeReply::text (StoreSessionPages::registrationPage ({}), "text/html")] (const auto&)
+        {
+            return ++*visits == 1 ? first : later;
+        });
+
+        // The planting visit, if any, loads the registration page once.
+        int visitsBefore = 0;
+
+        if (c.planter == Planter::anotherFlowsFrame)
+        {
+            {
+                BrowserView other;
+                window.addAndMakeVisible (other);
+                other.setBounds (window.getLocalBounds());
+                other.loadUrl (juce::URL (server.url() + "/card"));
+                ASSERT_TRUE (waitUntil ([&] { return pages.plantedSessionSeen(); }, webWaitMs)) << c.name << ": the session was never planted";
+                other.close();
+            }
+
+            showRegistrationPage();
+        }
+        else
+        {
+            showRegistrationPage();
+
+            if (c.planter == Planter::followedLink)
+                ASSERT_TRUE (clickOnPage (StoreSessionPages::linkColour)) << c.name << ": the link was never clicked";
+
+            auto& back = signUp().getBackButton();
+            ASSERT_TRUE (waitUntil ([&] { return pages.plantedSessionSeen() && back.isShowing(); }, webWaitMs)) << c.name << ": the session was never planted";
+            const auto bar = window.getLocalArea (&back, back.getLocalBounds());
+            ASSERT_TRUE (waitUntil ([&] { return ! zentrova::test::coversAny (window, bar); })) << c.name << ": the page covers the way back";
+            EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << c.name << ": a window of the engine's own shows";
+            zentrova::test::screenclick::clickAt (back.getScreenBounds().getCentre());
+            ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &wizard->getEmailView(); })) << c.name << ": the click did not reach the way back";
+            EXPECT_FALSE (user->isSignedIn()) << c.name;
+            visitsBefore = *visits;
+            wizard->getEmailView().getEmailField().setText ("new@example.com");
+            zentrova::test::screenclick::clickAt (wizard->getEmailView().getNextButton().getScreenBounds().getCentre());
+            ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &signUp(); }, webWaitMs)) << c.name;
+        }
+
+        // The new visit's own load of the registration page.
+        ASSERT_TRUE (waitUntil ([&] { return *visits > visitsBefore; }, webWaitMs)) << c.name;
+        const auto requests = server.requests();
+        const auto ownLoad = std::find_if (requests.rbegin(), requests.rend(), [] (const auto& r) { return r.method == "GET" && r.path == registerPath; });
+        ASSERT_NE (ownLoad, requests.rend()) << c.name;
+        EXPECT_FALSE (ownLoad->hasHeader ("cookie")) << c.name << ": the visit's own load sent " << ownLoad->header ("cookie");
+
+        const auto ended = [&] { return wizard->getParentComponent() == nullptr || signUp().getErrorPanel() != nullptr; };
+        ASSERT_TRUE (clickOnPage (StoreSessionPages::createAccountColour)) << c.name << ": the page's own Create account was never clicked";
+        ASSERT_TRUE (waitUntil (ended, webWaitMs)) << c.name << ": the registration never ended";
+        EXPECT_EQ (user->getToken(), StoreSessionPages::ownToken) << c.name;
+        EXPECT_TRUE (zentrova::test::shownTopLevelWindowsBesides (window).empty()) << c.name << ": a window of the engine's own shows";
+        wizard.reset();
+    }
 }
