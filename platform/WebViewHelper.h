@@ -9,8 +9,9 @@
     WebViewChannel: pages to load come in, page events and the plug's window go out. It ends as soon
     as the web view closes its end of the socket, whatever it is doing then (see HangUpWatch), and
     never because of what a page does; the engine's processes that show its pages end with it
-    (see EnginePageProcesses). Nothing of the engine shows outside the page: its dialogs
-    and choosers are answered without showing (see EngineDialogs).
+    (see EnginePageProcesses). The engine asks the user nothing and shows nothing beside the page:
+    its dialogs, choosers, sign-ins, permission requests, menus and tooltips are answered without
+    showing (see EngineDialogs).
 
     Pages load only over http and https (the web view's own address excepted), never download
     anything, and never reach a held address: the engine refuses to fetch one in any frame, and a

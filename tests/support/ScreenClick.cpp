@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -108,11 +109,32 @@ juce::Rectangle<int> findColour (Display* display, juce::Rectangle<int> area, ju
     return largestRegion (inside, width, height, pixels) + area.getPosition();
 }
 
-void click (Display* display, juce::Point<int> target)
+/** The middle of the largest area of the colour inside the area, once two looks agree: the page
+    may still be moving into place. None while the screen shows fewer than minimumPixels of it. */
+std::optional<juce::Point<int>> steadyCentreOf (Display* display, juce::Rectangle<int> area, juce::Colour colour, int minimumPixels)
+{
+    int pixels = 0, pixelsAgain = 0;
+    const auto found = findColour (display, area, colour, pixels);
+    const auto foundAgain = findColour (display, area, colour, pixelsAgain);
+
+    if (pixels >= minimumPixels && found == foundAgain && pixels == pixelsAgain)
+        return found.getCentre();
+
+    return std::nullopt;
+}
+
+void moveTo (Display* display, juce::Point<int> target)
 {
     XTestFakeMotionEvent (display, DefaultScreen (display), target.x, target.y, CurrentTime);
-    XTestFakeButtonEvent (display, Button1, True, CurrentTime);
-    XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+    XSync (display, False);
+}
+
+void click (Display* display, juce::Point<int> target, Button button = Button::left)
+{
+    const auto number = button == Button::right ? Button3 : Button1;
+    XTestFakeMotionEvent (display, DefaultScreen (display), target.x, target.y, CurrentTime);
+    XTestFakeButtonEvent (display, number, True, CurrentTime);
+    XTestFakeButtonEvent (display, number, False, CurrentTime);
     XSync (display, False);
 }
 
@@ -122,9 +144,21 @@ void pressKey (Display* display, KeyCode key)
     XTestFakeKeyEvent (display, key, False, CurrentTime);
 }
 
+/** Tab and Return have keys of their own; every other character is its own key symbol. */
+KeySym symbolOf (juce::juce_wchar character)
+{
+    if (character == '\t')
+        return XK_Tab;
+
+    if (character == '\n')
+        return XK_Return;
+
+    return (KeySym) character;
+}
+
 void typeCharacter (Display* display, juce::juce_wchar character)
 {
-    const auto symbol = (KeySym) character;
+    const auto symbol = symbolOf (character);
     const auto key = XKeysymToKeycode (display, symbol);
 
     if (key == 0)
@@ -144,23 +178,34 @@ void typeCharacter (Display* display, juce::juce_wchar character)
 }
 }
 
-bool clickColour (juce::Rectangle<int> area, juce::Colour colour, int minimumPixels)
+bool clickColour (juce::Rectangle<int> area, juce::Colour colour, int minimumPixels, Button button)
 {
     const Connection display (XOpenDisplay (nullptr));
 
     if (display == nullptr)
         return false;
 
-    // The page may still be moving into place: it is clicked only once two looks agree.
-    int pixels = 0, pixelsAgain = 0;
-    const auto found = findColour (display.get(), area, colour, pixels);
-    const auto foundAgain = findColour (display.get(), area, colour, pixelsAgain);
-    const auto clicked = pixels >= minimumPixels && found == foundAgain && pixels == pixelsAgain;
+    const auto centre = steadyCentreOf (display.get(), area, colour, minimumPixels);
 
-    if (clicked)
-        click (display.get(), found.getCentre());
+    if (centre.has_value())
+        click (display.get(), *centre, button);
 
-    return clicked;
+    return centre.has_value();
+}
+
+bool pointAtColour (juce::Rectangle<int> area, juce::Colour colour, int minimumPixels)
+{
+    const Connection display (XOpenDisplay (nullptr));
+
+    if (display == nullptr)
+        return false;
+
+    const auto centre = steadyCentreOf (display.get(), area, colour, minimumPixels);
+
+    if (centre.has_value())
+        moveTo (display.get(), *centre);
+
+    return centre.has_value();
 }
 
 void clickAt (juce::Point<int> screenPosition)

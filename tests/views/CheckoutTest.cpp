@@ -1211,7 +1211,7 @@ TEST_F (CheckoutForgeryTest, EngineDialogsShowNothingAndTheWayOutTakesARealClick
         ASSERT_TRUE (waitUntil ([&] { return view->getBrowser() != nullptr; }, webWaitMs)) << c.name;
         // The card page's own Cancel ends the purchase; a foreign page shows the Cancel bar.
         ASSERT_EQ (pages.leaveThroughTheWayOut (i, window, *view->getBrowser(), view->getCancelButton()), "") << c.name;
-        ASSERT_TRUE (pages.waitWatching (window, [&] { return endings.messages.size() > ended; })) << c.name;
+        ASSERT_TRUE (pages.waitWatching (window, [&] { return endings.messages.size() > ended; })) << c.name << ", which answered " << pages.answerOf (i).value_or ("(none)");
         EXPECT_EQ (endings.messages[(int) ended], OrderView::cancelledText) << c.name;
         EXPECT_EQ (pages.answerOf (i).value_or ("(none)"), c.answer) << c.name;
         EXPECT_FALSE (pages.sawEngineWindow()) << c.name << ": " << pages.engineWindowsSeen();

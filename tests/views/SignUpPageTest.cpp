@@ -707,7 +707,7 @@ TEST_F (SignUpPageTest, EngineDialogsShowNothingAndTheWayOutTakesARealClick)
 
         // The registration page's own Cancel leads back; a foreign page shows the way back.
         ASSERT_EQ (pages.leaveThroughTheWayOut (i, window, *signUp().getBrowser(), signUp().getBackButton()), "") << c.name;
-        ASSERT_TRUE (pages.waitWatching (window, [&] { return wizard->getCurrentPage() == &wizard->getEmailView(); })) << c.name;
+        ASSERT_TRUE (pages.waitWatching (window, [&] { return wizard->getCurrentPage() == &wizard->getEmailView(); })) << c.name << ", which answered " << pages.answerOf (i).value_or ("(none)");
         EXPECT_EQ (pages.answerOf (i).value_or ("(none)"), c.answer) << c.name;
         EXPECT_FALSE (pages.sawEngineWindow()) << c.name << ": " << pages.engineWindowsSeen();
     }
