@@ -154,6 +154,9 @@ int main (int argc, char** argv)
     }
 
     waiter.join();
+    // The artwork's drawing made the framework's font cache, which must go before the exit
+    // handlers run, as the framework's own shutdown would release it.
+    juce::DeletedAtShutdown::deleteAll();
     DemoStore::log ("stopped");
     return served ? 0 : failedExitCode;
 }
