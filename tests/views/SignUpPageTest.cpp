@@ -114,6 +114,22 @@ protected:
         EXPECT_TRUE (waitUntil ([&] { return field.getText().contains ("typed"); })) << name << ": " << field.getText();
     }
 
+    /** While the gate holds the registration page, the screen shows the loading caption and no
+        window of the page over it. */
+    void expectTheLoadingCaptionUncovered (const zentrova::test::ReplyGate& gate)
+    {
+        auto* overlay = signUp().getLoadingOverlay();
+        ASSERT_NE (overlay, nullptr);
+        const auto& caption = overlay->getCaption();
+        // The helper sends its window before it asks for the page: by the time the caption shows,
+        // the window would have been put on the screen.
+        ASSERT_TRUE (waitUntil ([&] { return gate.arrived && caption.isShowing(); }, webWaitMs));
+        const auto captionPixels = [&] { return zentrova::test::countScreenPixels (caption.getScreenBounds(), caption.findColour (juce::Label::textColourId)); };
+        EXPECT_TRUE (waitUntil ([&] { return captionPixels() > 0; })) << "the screen does not show the caption";
+        const auto covering = zentrova::test::shownWindowsInside (window);
+        EXPECT_TRUE (covering.empty()) << "a window covers the loading caption: " << zentrova::test::boundsText (covering);
+    }
+
     /** The error panel of an ended registration, closed by a real click on its Close. */
     void closeTheErrorPanelOnScreen (const std::string& name)
     {
@@ -736,16 +752,7 @@ TEST_F (SignUpPageTest, ALoadingPageShowsTheLoadingCaptionAndNoEmptyWindowUntilT
     server.on ("GET", registerPath, gate.hold (colouredPage (firstPageColour)));
     showRegistrationPage();
 
-    auto* overlay = signUp().getLoadingOverlay();
-    ASSERT_NE (overlay, nullptr);
-    const auto& caption = overlay->getCaption();
-    // The helper sends its window before it asks for the page: by the time the caption shows, the
-    // window would have been put on the screen.
-    ASSERT_TRUE (waitUntil ([&] { return gate.arrived && caption.isShowing(); }, webWaitMs));
-    const auto captionPixels = [&] { return zentrova::test::countScreenPixels (caption.getScreenBounds(), caption.findColour (juce::Label::textColourId)); };
-    EXPECT_TRUE (waitUntil ([&] { return captionPixels() > 0; })) << "the screen does not show the caption";
-    const auto covering = zentrova::test::shownWindowsInside (window);
-    EXPECT_TRUE (covering.empty()) << "a window covers the loading caption: " << zentrova::test::boundsText (covering);
+    ASSERT_NO_FATAL_FAILURE (expectTheLoadingCaptionUncovered (gate));
 
     gate.open();
     EXPECT_TRUE (waitUntil ([&] { return screenShowsPage (*signUp().getBrowser(), firstPageColour); }, webWaitMs)) << "the page never showed";
@@ -770,16 +777,7 @@ TEST_F (SignUpPageTest, TheRegistrationPageOpenedAgainWhileItsServerHoldsItShows
     click (wizard->getEmailView().getNextButton());
     ASSERT_TRUE (waitUntil ([&] { return wizard->getCurrentPage() == &signUp(); }));
 
-    auto* overlay = signUp().getLoadingOverlay();
-    ASSERT_NE (overlay, nullptr);
-    const auto& caption = overlay->getCaption();
-    // The helper sends its window before it asks for the page: by the time the caption shows, the
-    // window would have been put on the screen.
-    ASSERT_TRUE (waitUntil ([&] { return gate.arrived && caption.isShowing(); }, webWaitMs));
-    const auto captionPixels = [&] { return zentrova::test::countScreenPixels (caption.getScreenBounds(), caption.findColour (juce::Label::textColourId)); };
-    EXPECT_TRUE (waitUntil ([&] { return captionPixels() > 0; })) << "the screen does not show the caption";
-    const auto covering = zentrova::test::shownWindowsInside (window);
-    EXPECT_TRUE (covering.empty()) << "a window covers the loading caption: " << zentrova::test::boundsText (covering);
+    ASSERT_NO_FATAL_FAILURE (expectTheLoadingCaptionUncovered (gate));
 
     gate.open();
     EXPECT_TRUE (waitUntil ([&] { return screenShowsPage (*signUp().getBrowser(), secondPageColour); }, webWaitMs)) << "the second visit does not show its page";
@@ -924,7 +922,9 @@ TEST_F (SignUpPageTest, EveryVisitStartsWithNoSessionOfTheStore)
             showRegistrationPage();
 
             if (c.planter == Planter::followedLink)
+            {
                 ASSERT_TRUE (clickOnPage (StoreSessionPages::linkColour)) << c.name << ": the link was never clicked";
+            }
 
             auto& back = signUp().getBackButton();
             ASSERT_TRUE (waitUntil ([&] { return pages.plantedSessionSeen() && back.isShowing(); }, webWaitMs)) << c.name << ": the session was never planted";
